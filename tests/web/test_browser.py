@@ -55,9 +55,12 @@ def in_every_engine(cls):
 
 @in_every_engine
 class ShippedPage(unittest.TestCase):
+    disk = False
+
     @classmethod
     def setUpClass(cls):
-        cls.b = Browser(SITE, engine=cls.engine)
+        cls.site = site_copy() if cls.disk else SITE
+        cls.b = Browser(cls.site, engine=cls.engine, disk=cls.disk)
         cls.b.driver.get(cls.b.url)
         cls.b.wait("document.getElementById('veil').hidden && window.__watch.frames.length >= 10")
         cls.b.watch_exit()
@@ -65,6 +68,7 @@ class ShippedPage(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.b.close()
+        cls.disk and shutil.rmtree(cls.site)
 
     def test_1_loads_and_draws_205_quads_a_frame_without_errors(self):
         self.assertEqual(self.b.driver.title, "marrowby &c &c")
@@ -106,6 +110,12 @@ class ShippedPage(unittest.TestCase):
         self.assertEqual(self.b.js("return document.getElementById('message').textContent"),
                          "The demo has ended.")
         self.assertEqual(self.b.errors(), [])
+
+
+@in_every_engine
+class FromDisk(ShippedPage):
+    """The same, the site's files opened from disk as a file:// URL, with no server."""
+    disk = True
 
 
 class TestBuild(unittest.TestCase):
