@@ -63,7 +63,12 @@ EM_JS(void, webWatchGlContext, (), {
         lost = false;
         // A shader that no longer builds ends the program (status -1), as at start-up.
         callUserCallback(_webRemakeGlResources);
-        if (!ABORT) report("restored");
+        // A paused demo has no tick to ask for the next frame: its picture comes
+        // back at the clocks where they stopped.
+        if (!ABORT) {
+            _glutPostRedisplay();
+            report("restored");
+        }
     });
 });
 // clang-format on

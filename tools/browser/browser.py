@@ -287,6 +287,10 @@ class Browser:
                               {"type": "pointerDown", "button": 0},
                               {"type": "pointerUp", "button": 0}]})
 
+    def picture(self):
+        """What the canvas shows, as a PNG screenshot (no read-back of the GL buffer)."""
+        return self.driver.find_element("id", "canvas").screenshot_as_png
+
     def lose_context(self, restore=False):
         self.js("(window.__lose = window.__lose || Module.ctx.getExtension('WEBGL_lose_context'))"
                 "[arguments[0] ? 'restoreContext' : 'loseContext']()", restore)  # as browsers do
