@@ -250,9 +250,7 @@ class SoundControlAndHiddenPage(unittest.TestCase):
             self.assertEqual(b.js(PAGE), [True, True, False, "true", "asks", []])
             b.click("mute")
             self.assertTrue(b.wait("__watch.audioState === 'running'"))
-            b.driver.switch_to.new_window("tab")
-            time.sleep(1)
-            b.driver.switch_to.window(b.driver.window_handles[0])
+            b.look_away(1)
             self.assertTrue(b.wait("__watch.times.at(-1) > performance.now() - 100"))
             self.assertEqual(b.js("return __watch.audioStates")[-2:],
                              [["suspended", True], ["running", False]])
@@ -275,7 +273,10 @@ class InstalledAndOffline(unittest.TestCase):
                              {"installabilityErrors": []})
             sw = pathlib.Path(d, "sw.js")
             sw.write_text(re.sub("marrowby-[0-9a-f]{16}", "marrowby-next", sw.read_text()))
-            b.js("navigator.serviceWorker.getRegistration().then(r => r.update())")
+            # The new release tells the server when it takes over. The visitor looks at
+            # another tab meanwhile: the page asks for the new release when it is hidden.
+            sw.write_text(sw.read_text() + 'addEventListener("activate", () => fetch("?new"));')
+            b.look_away(until=lambda: "/sw.js?new" in b.server.paths)
             self.assertTrue(b.wait(kept % "k.join() === 'marrowby-next'"))
             b.stop_server()
             b.driver.refresh()
