@@ -267,7 +267,7 @@ class FirstVisitOnSlow4G(unittest.TestCase):
 class InstalledAndOffline(unittest.TestCase):
     def test_installable_kept_replaced_by_a_new_release_and_playing_offline(self):
         kept = "caches.keys().then(k => %s && caches.open(k[0])).then(c => c && c.keys())" \
-            ".then(r => r && r.length === 9)"
+            ".then(r => r && r.length === 10)"
         with opened(wait="navigator.serviceWorker.controller && " + kept % "k.length") as (b, d):
             self.assertEqual(b.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {}),
                              {"installabilityErrors": []})
