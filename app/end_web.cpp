@@ -11,7 +11,7 @@ void endDemo() {
     emscripten_force_exit(0);
 }
 
-// Called by the page's pause (web/pause.js) when it holds the first tick, which is
+// Called by the page's pause (app/tick_web.js) when it holds the first tick, which is
 // what registers the keyboard: Escape ends a paused demo too.
 extern "C" EMSCRIPTEN_KEEPALIVE void webListenForKeys() {
     glutKeyboardFunc(onKey);

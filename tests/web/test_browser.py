@@ -262,9 +262,7 @@ class SoundControlAndHiddenPage(unittest.TestCase):
             self.assertEqual(b.js(PAGE), [True, True, False, "true", "asks", []])
             b.click("mute")
             self.assertTrue(b.wait("__watch.audioState === 'running'"))
-            b.driver.switch_to.new_window("tab")
-            time.sleep(1)
-            b.driver.switch_to.window(b.driver.window_handles[0])
+            b.look_away(1)
             self.assertTrue(b.wait("__watch.times.at(-1) > performance.now() - 100"))
             self.assertEqual(b.js("return __watch.audioStates")[-2:],
                              [["suspended", True], ["running", False]])
@@ -357,13 +355,16 @@ class FirstVisitOnSlow4G(unittest.TestCase):
 class InstalledAndOffline(unittest.TestCase):
     def test_installable_kept_replaced_by_a_new_release_and_playing_offline(self):
         kept = "caches.keys().then(k => %s && caches.open(k[0])).then(c => c && c.keys())" \
-            ".then(r => r && r.length === 9)"
+            ".then(r => r && r.length === 10)"
         with opened(wait="navigator.serviceWorker.controller && " + kept % "k.length") as (b, d):
             self.assertEqual(b.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {}),
                              {"installabilityErrors": []})
             sw = pathlib.Path(d, "sw.js")
             sw.write_text(re.sub("marrowby-[0-9a-f]{16}", "marrowby-next", sw.read_text()))
-            b.js("navigator.serviceWorker.getRegistration().then(r => r.update())")
+            # The new release tells the server when it takes over. The visitor looks at
+            # another tab meanwhile: the page asks for the new release when it is hidden.
+            sw.write_text(sw.read_text() + 'addEventListener("activate", () => fetch("?new"));')
+            b.look_away(until=lambda: "/sw.js?new" in b.server.paths)
             self.assertTrue(b.wait(kept % "k.join() === 'marrowby-next'"))
             b.stop_server()
             b.driver.refresh()

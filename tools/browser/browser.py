@@ -90,6 +90,7 @@ class Watched(Quiet):
             pass
 
     def do_GET(self):
+        self.server.paths.append(self.path)
         if self.path.split("?")[0] not in ("/", "/index.html"):
             return super().do_GET()
         with open(os.path.join(self.directory, "index.html"), "rb") as f:
@@ -227,6 +228,7 @@ class Browser:
         server = http.server.ThreadingHTTPServer(
             ("127.0.0.1", 0), functools.partial(Watched, directory=site))
         server.head = ("<script>%s\n%s</script>" % (before, WATCH)).encode()
+        server.paths = []  # every path asked for, in order
         threading.Thread(target=server.serve_forever, daemon=True).start()
         self.servers.append(server)
         return "http://127.0.0.1:%d/" % server.server_address[1]
@@ -317,6 +319,17 @@ class Browser:
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": width, "height": height, "deviceScaleFactor": 3, "mobile": True})
         self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": bool(touch)})
+
+    def look_away(self, seconds=0.0, until=lambda: True, timeout=60.0):
+        """Another tab in front, the page hidden behind it, for `seconds` and then until
+        `until()` or `timeout`; then the page again."""
+        page, deadline = self.driver.current_window_handle, time.monotonic() + timeout
+        self.driver.switch_to.new_window("tab")
+        time.sleep(seconds)
+        while not until() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.driver.close()
+        self.driver.switch_to.window(page)
 
     def stop_server(self):
         self.server.shutdown()

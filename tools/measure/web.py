@@ -25,9 +25,9 @@ sys.path[:0] = [HERE, os.path.join(ROOT, "tools", "browser")]
 import measure  # noqa: E402
 from browser import NETWORKS, Browser, Quiet  # noqa: E402
 
-SITE_FILES = ["index.html", "sw.js", "manifest.webmanifest", "icon.svg", "marrowby-192.png",
-              "marrowby-512.png", "marrowby.js.gz", "marrowby.wasm.gz", "marrowby.data.gz",
-              "marrowby.ogg"]
+SITE_FILES = ["index.html", "page.js", "sw.js", "manifest.webmanifest", "icon.svg",
+              "marrowby-192.png", "marrowby-512.png", "marrowby.js.gz", "marrowby.wasm.gz",
+              "marrowby.data.gz", "marrowby.ogg"]
 LIGHTHOUSE = os.path.join(ROOT, "build", "lighthouse")
 # The browser tests of each engine, as unittest -k patterns.
 ENGINES = [("Chromium, headless", ["ShippedPage.test", "PageMessages.test", "TestBuild"]),
@@ -95,7 +95,7 @@ def second_visit(site, network):
     try:
         b.driver.get(b.url)
         b.wait("navigator.serviceWorker.controller && caches.keys().then(k => k.length"
-               " && caches.open(k[0])).then(c => c.keys()).then(r => r.length === 9)", 120)
+               " && caches.open(k[0])).then(c => c.keys()).then(r => r.length === 10)", 120)
         b.driver.execute_cdp_cmd("Network.enable", {})
         b.driver.execute_cdp_cmd("Network.emulateNetworkConditions",
                                  dict(NETWORKS[network], offline=False))

@@ -4,7 +4,7 @@
 // brings a new sw.js, which fills a new cache and then drops the old ones.
 "use strict";
 const CACHE = "marrowby-@CACHE@";
-const FILES = [@FILES@];
+const FILES = ["@FILES@"];
 
 self.addEventListener("install", (event) => {
     event.waitUntil(caches.open(CACHE)

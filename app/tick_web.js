@@ -1,14 +1,18 @@
-// The pause of a web page, in emscripten's GLUT: the timer that runs the clocks' tick
-// holds it while the page has paused the demo (Module.paused, a promise kept until
-// Play) and runs it then, so the clocks stop and nothing new is drawn. Linked with
-// --js-library in place of emscripten's own glutTimerFunc; the desktop has no pause.
+// The pause of a web page, in emscripten's GLUT timer, which emscripten takes in as a
+// library (--js-library, in web/CMakeLists.txt) in place of its own glutTimerFunc:
+// while the page has paused the demo (Module.paused, a promise kept until Play) the
+// timer holds the clocks' tick (app/tick.cpp's onTick) and runs it then, so the
+// clocks stop and nothing new is drawn. The desktop has no pause. It reaches into
+// emscripten's GLUT and runtime: app/context_web.cpp's check of emscripten's version
+// holds for it too.
 mergeInto(LibraryManager.library, {
-    glutTimerFunc__deps: ["$safeSetTimeout", "$runtimeKeepalivePush", "$runtimeKeepalivePop"],
+    glutTimerFunc__deps: ["$safeSetTimeout", "$getWasmTableEntry", "$runtimeKeepalivePush",
+                          "$runtimeKeepalivePop", "$GLUT"],
     glutTimerFunc__sig: "viii",
     glutTimerFunc: function (msec, func, value) {
         function tick() {
             if (!Module.paused) {
-                {{{ makeDynCall("vi", "func") }}}(value);
+                getWasmTableEntry(func)(value);
                 return;
             }
             // The first tick registers the keyboard: a demo paused from its start

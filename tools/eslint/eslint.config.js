@@ -1,0 +1,52 @@
+// ESLint's rules for the project's JavaScript: the page's script and service worker
+// (web/site), the libraries emscripten takes into the program (app/*_web.js) and
+// any script of the tools and tests. tools/eslint/run lints every tracked .js file.
+"use strict";
+const js = require("@eslint/js");
+const globals = require("globals");
+
+module.exports = [
+    js.configs.recommended,
+    {
+        languageOptions: {ecmaVersion: 2022, sourceType: "script", globals: globals.browser},
+        linterOptions: {reportUnusedDisableDirectives: "error"},
+        rules: {
+            "eqeqeq": "error",
+            "no-var": "error",
+            "prefer-const": "error",
+            "no-shadow": "error",
+            "no-implicit-globals": "error",
+            "no-unused-vars": ["error", {caughtErrors: "none"}],
+            "strict": ["error", "global"],
+        },
+    },
+    {
+        files: ["tools/eslint/*.js"],
+        languageOptions: {sourceType: "commonjs", globals: globals.node},
+    },
+    {
+        // The program's module object, which the page makes for emscripten's runtime.
+        files: ["web/site/page.js"],
+        languageOptions: {globals: {Module: "readonly"}},
+    },
+    {
+        files: ["web/site/sw.js"],
+        languageOptions: {globals: globals.serviceworker},
+    },
+    {
+        // Read by emscripten's compiler, which calls mergeInto; the functions run
+        // inside the program's JavaScript, beside emscripten's runtime.
+        files: ["app/*_web.js"],
+        languageOptions: {
+            globals: {
+                LibraryManager: "readonly", mergeInto: "readonly", Module: "readonly",
+                GL: "readonly", ABORT: "readonly", callUserCallback: "readonly",
+                _webRemakeGlResources: "readonly", _glutPostRedisplay: "readonly",
+                GLUT: "readonly", safeSetTimeout: "readonly", getWasmTableEntry: "readonly",
+                runtimeKeepalivePush: "readonly", runtimeKeepalivePop: "readonly",
+                _webListenForKeys: "readonly",
+            },
+        },
+        rules: {"strict": "off"},
+    },
+];
