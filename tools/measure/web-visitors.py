@@ -47,8 +47,8 @@ def from_disk(site, engine):
 
 
 def fallback_bytes(site):
-    """(bytes of a visit with the music played, the same where Web Audio cannot decode
-    it), each over a fresh profile with the cache off."""
+    """(bytes, whether the music plays) of a visit with a click for the music, and the
+    same where Web Audio cannot decode it, each in a fresh profile with the cache off."""
     out = []
     for before in ("", REFUSE_OGG):
         b = Browser(site, before=before)
@@ -58,9 +58,9 @@ def fallback_bytes(site):
             b.driver.get(b.url)
             b.wait("veil.hidden && Module.webMusic.settled")
             b.click()
-            b.wait("__watch.sources.filter(s => s.started).length")
+            played = b.wait("__watch.sources.filter(s => s.started).length", 20)
             time.sleep(1)
-            out.append(b.js(BYTES))
+            out.append((b.js(BYTES), "plays" if played else "silent"))
         finally:
             b.close()
     return out
@@ -79,8 +79,10 @@ def main():
         print("%s, first visit on Slow 4G: first frame %.2f s, %s bytes before it"
               % (name, ms / 1e3, format(sent, ",")))
         plain, fallback = fallback_bytes(site)
-        print("%s, a visit with the music: %s bytes; where Web Audio cannot decode it: %s (%+d)"
-              % (name, format(plain, ","), format(fallback, ","), fallback - plain))
+        print("%s, a visit with the music: %s bytes, music %s; where Web Audio cannot decode it:"
+              " %s bytes (%+d), music %s" % (name, format(plain[0], ","), plain[1],
+                                             format(fallback[0], ","), fallback[0] - plain[0],
+                                             fallback[1]))
 
 
 if __name__ == "__main__":
