@@ -109,8 +109,8 @@ class ShippedPage(unittest.TestCase):
         self.assertEqual(self.b.js("return window.__watch.frames.length"), frames)
         self.assertEqual([s["stopped"] for s in self.b.js("return window.__watch.sources")],
                          [True])
-        self.assertEqual(self.b.js("return document.getElementById('message').textContent"),
-                         "The demo has ended.")
+        self.assertEqual(self.b.js("return [message.textContent, pause.hidden, still.hidden]"),
+                         ["The demo has ended.", True, True])
         self.assertEqual(self.b.errors(), [])
 
 

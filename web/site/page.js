@@ -18,7 +18,7 @@
         progress.hidden = true;
         restart.hidden = !offerRestart;
         veil.hidden = false;
-        sound.hidden = true;
+        updateSoundHint();
     }
 
     function fail(text) {
@@ -63,7 +63,7 @@
     function updateSoundHint() {
         sound.hidden = state !== "running" || pictureLost || muted || paused || music !== "asks";
         mute.hidden = state !== "running" || music === "none" || music === "ended";
-        pause.hidden = state !== "running";
+        pause.hidden = state !== "running" || music === "ended";
         still.hidden = pause.hidden || !stillAsked;
     }
 
