@@ -278,14 +278,16 @@ class Pause(unittest.TestCase):
             b.wait("__watch.audioState === 'running'")
             b.click("pause")
             n, shot = b.js("return __watch.frames.length"), b.picture()
-            b.driver.switch_to.new_window("tab")
-            time.sleep(1)
-            b.driver.switch_to.window(b.driver.window_handles[0])
             b.click("mute"), b.click("mute"), b.lose_context(), b.lose_context(restore=True)
-            b.wait("veil.hidden && __watch.frames.length > %d" % n)  # the picture drawn again
+            self.assertTrue(b.wait("veil.hidden && __watch.frames.length > %d" % n))  # drawn again
             time.sleep(1)
             self.assertEqual([b.js("return " + MOVING), b.picture()],
                              [[n + 1, "Play", True, "suspended"], shot])
+            b.driver.switch_to.new_window("tab")  # no screenshot after: it may wait for a frame
+            time.sleep(1)
+            b.driver.switch_to.window(b.driver.window_handles[0])
+            time.sleep(1)
+            self.assertEqual(b.js("return " + MOVING), [n + 1, "Play", True, "suspended"])
             b.click("pause")
             self.assertTrue(b.wait("__watch.frames.length > %d && " % (n + 5) + MOVING))
             self.assertEqual(b.js("return " + MOVING)[1:], ["Pause", True, "running"])
