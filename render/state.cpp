@@ -1,5 +1,5 @@
 // The frame's inputs, defined beside the frame that reads them. Writers: start-up
-// (renderResources, once) and the timer (the clocks, once a tick), both in app/.
+// (renderResources, once) and setClocks (the timer once a tick, in app/).
 #include "render/state.h"
 
 RenderResources renderResources;
@@ -7,3 +7,13 @@ RenderResources renderResources;
 float spinClock = 0;
 float tiltClock = 0;
 float scrollClock = 0;
+
+void setClocks(Clocks c) {
+    spinClock = c.spin;
+    tiltClock = c.tilt;
+    scrollClock = c.scroll;
+}
+
+Clocks currentClocks() {
+    return {spinClock, tiltClock, scrollClock};
+}

@@ -17,9 +17,7 @@ int main(int argc, char** argv) {
     if (!loadDemoResources(argv[1])) {
         return 1;
     }
-    spinClock = 0.7f;
-    tiltClock = 0.3f;
-    scrollClock = 3.1f;
+    setClocks({0.7f, 0.3f, 3.1f});
     drawFrame();
     const std::vector<unsigned char> rgb = readFramebufferRgb(kWindowWidth, kWindowHeight);
     std::FILE* out = std::fopen(argv[2], "wb");

@@ -79,7 +79,7 @@ struct Case {
     const char* name = "";
     bool empty = false;
     RenderResources resources{};
-    float spin = 0, tilt = 0, scroll = 0;
+    Clocks clocks{0, 0, 0};
     std::vector<double> ms;
     std::vector<double> cpuMs; // all threads of the process: what the frame costs the machine
     long errorFrames = 0;
@@ -198,10 +198,8 @@ void swapOrNothing() {
 // One frame of a case, advancing that case's own clocks first: each case sees
 // the same sequence of clock values whatever the interleaving.
 void drawCaseFrame(Case& c) {
-    const Clocks next = nextTick({c.spin, c.tilt, c.scroll});
-    c.spin = spinClock = next.spin;
-    c.tilt = tiltClock = next.tilt;
-    c.scroll = scrollClock = next.scroll;
+    c.clocks = nextTick(c.clocks);
+    setClocks(c.clocks);
     if (c.empty) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else {

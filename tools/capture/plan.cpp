@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <strings.h>
 
 static_assert(sizeof(long) >= 8, "frame and tick arithmetic needs 64-bit longs");
@@ -51,6 +52,12 @@ bool endsWith(const std::string& s, const char* suffix) {
 }
 
 } // namespace
+
+FrameRate rateEveryNthTick(long n) {
+    const long num = 1000, den = n * kTickMillis;
+    const long common = std::gcd(num, den);
+    return {num / common, den / common};
+}
 
 bool parseFrameRate(const char* text, FrameRate* rate) {
     long num = 0, den = 1;
