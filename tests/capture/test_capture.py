@@ -13,8 +13,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
-from constants import cpp_constant  # noqa: E402
 from harness import DATA_FILES  # noqa: E402
+from constants import cpp_constant  # noqa: E402
 
 BIN = os.environ["CAPTURE_BIN"]
 DATA = os.environ["MARROWBY_DATA"]

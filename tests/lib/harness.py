@@ -15,11 +15,13 @@ import tempfile
 import time
 import unittest
 
-# The tests' one import path is this folder (tests/lib); the Python model and the
-# browser driver, which live beside what they serve, join it here.
+# The tests' one import path is this folder (tests/lib); the Python model, the
+# browser driver and the program's constants (tools/constants: numbers read from the
+# C++ headers), which live beside what they serve, join it here.
 _HERE = os.path.dirname(os.path.abspath(__file__))
 for _path in (os.path.join(_HERE, "..", "model"),
-              os.path.join(_HERE, "..", "..", "tools", "browser")):
+              os.path.join(_HERE, "..", "..", "tools", "browser"),
+              os.path.join(_HERE, "..", "..", "tools", "constants")):
     if _path not in sys.path:
         sys.path.append(_path)
 

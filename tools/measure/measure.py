@@ -16,7 +16,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.environ.get("MARROWBY_MEASURE_BUILD", os.path.join(ROOT, "build", "measure"))
 DATA = os.path.join(ROOT, "data")  # --data names another folder: a candidate art set
-sys.path.insert(0, os.path.join(ROOT, "tests", "lib"))
+sys.path.insert(0, os.path.join(ROOT, "tools", "constants"))
 from constants import cpp_constant  # noqa: E402
 
 NOMINAL_FPS = 1000.0 / cpp_constant("kTickMilliseconds")
