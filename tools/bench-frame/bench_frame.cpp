@@ -4,7 +4,7 @@
 //
 // The frames go to a real GLUT window, made by the program's own createWindow
 // (run it under Xvfb). The demo pays for its swap, a copy of the back buffer to
-// the X server, inside every 15 ms tick, so the swap belongs in each figure and
+// the X server, inside every tick (kTickMilliseconds), so the swap belongs in each figure and
 // the empty frame is a true clear and swap. --offscreen draws into a framebuffer
 // object on a surfaceless EGL context instead, for a machine without X; there is
 // no swap there, and the glFinish that ends every frame stands in for it.

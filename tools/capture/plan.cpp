@@ -124,7 +124,7 @@ long frameCountFor(long micros, FrameRate rate) {
 }
 
 long tickForFrame(long frame, FrameRate rate) {
-    // f / rate seconds hold f * den * 1000 / (num * 15) ticks of 15 ms.
+    // f / rate seconds hold f * den * 1000 / (num * kTickMilliseconds) whole ticks.
     return mulDivFloor(frame, rate.den * 1000, rate.num * kTickMillis);
 }
 
