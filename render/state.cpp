@@ -7,13 +7,3 @@ RenderResources renderResources;
 float spinClock = 0;
 float tiltClock = 0;
 float scrollClock = 0;
-
-void setClocks(Clocks c) {
-    spinClock = c.spin;
-    tiltClock = c.tilt;
-    scrollClock = c.scroll;
-}
-
-Clocks currentClocks() {
-    return {spinClock, tiltClock, scrollClock};
-}

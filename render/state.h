@@ -28,6 +28,12 @@ extern float spinClock;
 extern float tiltClock;
 extern float scrollClock;
 // Sets the three clocks at once.
-void setClocks(Clocks c);
+inline void setClocks(Clocks c) {
+    spinClock = c.spin;
+    tiltClock = c.tilt;
+    scrollClock = c.scroll;
+}
 // The three clocks as they stand.
-Clocks currentClocks();
+inline Clocks currentClocks() {
+    return {spinClock, tiltClock, scrollClock};
+}
