@@ -1,6 +1,7 @@
 // Draws the reference frame (spin 0.7, tilt 0.3, scroll 3.1) with the program's own
 // start-up and frame code and writes its pixels raw, RGB, top row first: libpng is
-// not built for Windows, so the comparison with the reference runs in Python.
+// not built for Windows, so the comparison with the reference runs in Python. The
+// windows group runs it under Wine, the linux group in its minimal roots.
 //   draw_frame DATA_DIR OUT.rgb
 #include <cstdio>
 
@@ -17,9 +18,7 @@ int main(int argc, char** argv) {
     if (!loadDemoResources(argv[1])) {
         return 1;
     }
-    spinClock = 0.7f;
-    tiltClock = 0.3f;
-    scrollClock = 3.1f;
+    setClocks({0.7f, 0.3f, 3.1f});
     drawFrame();
     const std::vector<unsigned char> rgb = readFramebufferRgb(kWindowWidth, kWindowHeight);
     std::FILE* out = std::fopen(argv[2], "wb");
