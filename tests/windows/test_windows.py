@@ -1,6 +1,7 @@
 """The Windows program under Wine (tests/windows/run-in-ci builds it and starts Xvfb):
 unit tests, the reference frame, the user's folder, Ctrl+C, and the shared process
-tests on the real marrowby.exe. The Wine prefix lives only as long as this run."""
+tests on the real marrowby.exe; then on scaled displays under Debian 13's Wine 10 in
+a minimal root (MARROWBY_WINE10_ROOT). The Wine prefixes live only as long as this run."""
 import glob
 import os
 import shutil
@@ -10,6 +11,7 @@ import sys
 import tempfile
 import time
 import unittest
+from unittest import mock
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.path.abspath(os.environ["MARROWBY_WINDOWS_BUILD"])
@@ -34,6 +36,19 @@ import test_textures  # noqa: E402
 
 def wine(*args):
     return subprocess.run(["wine"] + list(args), capture_output=True, timeout=300)
+
+
+# Debian 12's Wine 8 treats every program as DPI-aware; Wine 10 stretches one whose
+# manifest does not say it is, as Windows does. Its root sees the host's /tmp.
+WINE10_ROOT = os.environ.get("MARROWBY_WINE10_ROOT")
+WINE10 = [os.path.join(ROOT, "tests", "linux", "in-root"), str(WINE10_ROOT), "env",
+          "WINEPREFIX=" + os.path.join(PREFIX_DIR, "prefix10"), "WINEARCH=win64"]
+
+
+def wine10(*args, check=True):
+    # From a folder the root sees.
+    return subprocess.run(WINE10 + list(args), cwd=PREFIX_DIR, check=check,
+                          capture_output=True, timeout=300)
 
 
 class UnderWine(unittest.TestCase):
@@ -103,6 +118,56 @@ class UnderWine(unittest.TestCase):
         demo.proc.send_signal(signal.SIGINT)
         self.assertIsNotNone(demo.wait(10), "still running 10 s after Ctrl+C")
         self.assertEqual(demo.stderr(), b"")
+
+    def test_manifest_declares_per_monitor_dpi_awareness_and_windows_7_to_11(self):
+        pe = pefile.PE(harness.BIN)
+        manifests = next(e for e in pe.DIRECTORY_ENTRY_RESOURCE.entries
+                         if e.id == pefile.RESOURCE_TYPE["RT_MANIFEST"])
+        self.assertEqual([e.id for e in manifests.directory.entries], [1])
+        entry = manifests.directory.entries[0].directory.entries[0].data.struct
+        self.assertEqual(pe.get_data(entry.OffsetToData, entry.Size), open(os.path.join(
+            ROOT, "packaging", "windows", "marrowby.exe.manifest"), "rb").read())
+
+
+@unittest.skipUnless(WINE10_ROOT, "no Debian 13 root with Wine 10 (making one needs root)")
+class OnAScaledDisplay(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        wine10("wine", "wineboot", "-i")
+
+    @classmethod
+    def tearDownClass(cls):
+        wine10("wineserver", "-k", check=False)
+
+    def test_window_keeps_1280x720_and_the_picture_at_96_144_and_192_dpi(self):
+        for dpi in (96, 144, 192):
+            with self.subTest(dpi=dpi):
+                # The scale is read when the wineserver starts.
+                wine10("wineserver", "-k", check=False)
+                wine10("wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                       "/t", "REG_DWORD", "/d", str(dpi), "/f")
+                wine10("wineserver", "-w")
+                work = harness.make_workdir()
+                shutil.copy(harness.BIN, work)
+                shutil.copy(os.path.join(BUILD, "tests", "draw_frame.exe"), work)
+                # The real program, then the reference frame in a window that the
+                # program's own start-up code makes, with the same manifest.
+                for exe, args in (("marrowby.exe", []), ("draw_frame.exe", [".", "--window"])):
+                    with mock.patch.object(harness, "WRAPPER", WINE10 + ["wine"]), \
+                            mock.patch.object(harness, "BIN", exe):
+                        demo = harness.Demo(work, args=args)
+                    self.addCleanup(demo.finish)
+                    win = demo.window(timeout=60)
+                    self.assertIsNotNone(win, demo.stderr())
+                    self.assertEqual(test_shell.window_geometry(win), (harness.TITLE, 1280, 720))
+                    time.sleep(1)
+                    shot = subprocess.run(["import", "-silent", "-window", win, "-depth", "8",
+                                           "rgb:-"], capture_output=True, check=True).stdout
+                    self.assertEqual((harness.escape(demo, win), demo.stderr()), (0, b""))
+                ok, differing, worst, mean = picture.compare(shot)
+                print(f"\nat {dpi} dpi: {differing} pixels differ by more than "
+                      f"{picture.CHANNEL_SLACK}, worst {worst}", file=sys.stderr)
+                self.assertTrue(ok, (differing, worst, mean))
 
 
 def main():
