@@ -78,7 +78,7 @@ def make_workdir(omit=(), replace=None):
 class Demo:
     """One running marrowby process: start it, find its window, drive it, end it."""
 
-    def __init__(self, workdir, env=None, audio="dummy", wrapper=(), args=()):
+    def __init__(self, workdir, env=None, audio="dummy", wrapper=()):
         self.workdir = workdir
         e = dict(os.environ)
         if audio is None:
@@ -93,8 +93,8 @@ class Demo:
         self.started = time.monotonic()
         # Under a wrapper (a tracer, Wine) the window belongs to another process.
         self.by_pid = not wrapper and not WRAPPER
-        self.proc = subprocess.Popen(list(wrapper) + WRAPPER + [BIN] + list(args), cwd=workdir,
-                                     env=e, stdin=subprocess.DEVNULL, stdout=self._out,
+        self.proc = subprocess.Popen(list(wrapper) + WRAPPER + [BIN], cwd=workdir, env=e,
+                                     stdin=subprocess.DEVNULL, stdout=self._out,
                                      stderr=self._err, preexec_fn=_as_from_a_terminal)
 
     def window(self, timeout=20.0):

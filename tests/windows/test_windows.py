@@ -38,19 +38,6 @@ def wine(*args):
     return subprocess.run(["wine"] + list(args), capture_output=True, timeout=300)
 
 
-# Debian 12's Wine 8 treats every program as DPI-aware; Wine 10 stretches one whose
-# manifest does not say it is, as Windows does. Its root sees the host's /tmp.
-WINE10_ROOT = os.environ.get("MARROWBY_WINE10_ROOT")
-WINE10 = [os.path.join(ROOT, "tests", "linux", "in-root"), str(WINE10_ROOT), "env",
-          "WINEPREFIX=" + os.path.join(PREFIX_DIR, "prefix10"), "WINEARCH=win64"]
-
-
-def wine10(*args, check=True):
-    # From a folder the root sees.
-    return subprocess.run(WINE10 + list(args), cwd=PREFIX_DIR, check=check,
-                          capture_output=True, timeout=300)
-
-
 class UnderWine(unittest.TestCase):
     def test_bit_exact_unit_tests_pass(self):
         r = wine(os.path.join(BUILD, "tests", "unit_tests.exe"))
@@ -107,6 +94,12 @@ class UnderWine(unittest.TestCase):
         entry = glut.directory.entries[0].data.struct
         data = pe.get_data(entry.OffsetToData, entry.Size)
         self.assertEqual([data[6 + 14 * i] for i in range(data[4])], [16, 32, 48, 0])
+        # The manifest as committed, with the id (1) that a program's start-up reads.
+        manifest = next(e for e in pe.DIRECTORY_ENTRY_RESOURCE.entries if e.id == 24).directory
+        entry = manifest.entries[0].directory.entries[0].data.struct
+        data = pe.get_data(entry.OffsetToData, entry.Size)
+        self.assertEqual((manifest.entries[0].id, data), (1, open(os.path.join(
+            ROOT, "packaging", "windows", "marrowby.exe.manifest"), "rb").read()))
 
     def test_ctrl_c_in_the_console_ends_the_program(self):
         # Wine delivers SIGINT as the console's Ctrl+C. SDL's audio start-up would
@@ -119,55 +112,34 @@ class UnderWine(unittest.TestCase):
         self.assertIsNotNone(demo.wait(10), "still running 10 s after Ctrl+C")
         self.assertEqual(demo.stderr(), b"")
 
-    def test_manifest_declares_per_monitor_dpi_awareness_and_windows_7_to_11(self):
-        pe = pefile.PE(harness.BIN)
-        manifests = next(e for e in pe.DIRECTORY_ENTRY_RESOURCE.entries
-                         if e.id == pefile.RESOURCE_TYPE["RT_MANIFEST"])
-        self.assertEqual([e.id for e in manifests.directory.entries], [1])
-        entry = manifests.directory.entries[0].directory.entries[0].data.struct
-        self.assertEqual(pe.get_data(entry.OffsetToData, entry.Size), open(os.path.join(
-            ROOT, "packaging", "windows", "marrowby.exe.manifest"), "rb").read())
 
-
-@unittest.skipUnless(WINE10_ROOT, "no Debian 13 root with Wine 10 (making one needs root)")
+# Debian 12's Wine 8 treats every program as DPI-aware; Wine 10 stretches one whose
+# manifest does not say it is, as Windows does.
+@unittest.skipUnless(os.environ.get("MARROWBY_WINE10_ROOT"), "no Wine 10 root (needs root)")
 class OnAScaledDisplay(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        wine10("wine", "wineboot", "-i")
-
-    @classmethod
-    def tearDownClass(cls):
-        wine10("wineserver", "-k", check=False)
-
     def test_window_keeps_1280x720_and_the_picture_at_96_144_and_192_dpi(self):
-        for dpi in (96, 144, 192):
-            with self.subTest(dpi=dpi):
-                # The scale is read when the wineserver starts.
-                wine10("wineserver", "-k", check=False)
-                wine10("wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
-                       "/t", "REG_DWORD", "/d", str(dpi), "/f")
-                wine10("wineserver", "-w")
-                work = harness.make_workdir()
-                shutil.copy(harness.BIN, work)
-                shutil.copy(os.path.join(BUILD, "tests", "draw_frame.exe"), work)
-                # The real program, then the reference frame in a window that the
-                # program's own start-up code makes, with the same manifest.
-                for exe, args in (("marrowby.exe", []), ("draw_frame.exe", [".", "--window"])):
-                    with mock.patch.object(harness, "WRAPPER", WINE10 + ["wine"]), \
-                            mock.patch.object(harness, "BIN", exe):
-                        demo = harness.Demo(work, args=args)
-                    self.addCleanup(demo.finish)
-                    win = demo.window(timeout=60)
-                    self.assertIsNotNone(win, demo.stderr())
-                    self.assertEqual(test_shell.window_geometry(win), (harness.TITLE, 1280, 720))
-                    time.sleep(1)
-                    shot = subprocess.run(["import", "-silent", "-window", win, "-depth", "8",
-                                           "rgb:-"], capture_output=True, check=True).stdout
-                    self.assertEqual((harness.escape(demo, win), demo.stderr()), (0, b""))
-                ok, differing, worst, mean = picture.compare(shot)
-                print(f"\nat {dpi} dpi: {differing} pixels differ by more than "
-                      f"{picture.CHANNEL_SLACK}, worst {worst}", file=sys.stderr)
-                self.assertTrue(ok, (differing, worst, mean))
+        wine10 = [os.path.join(ROOT, "scripts", "in-linux-root"), os.environ[
+            "MARROWBY_WINE10_ROOT"], "env", "WINEPREFIX=" + PREFIX_DIR + "/10", "WINEARCH=win64"]
+        work = harness.make_workdir()  # in /tmp, which the root sees
+        for path in (harness.BIN, os.path.join(BUILD, "tests", "draw_frame.exe")):
+            shutil.copy(path, work)
+        # The real program, then the reference frame in a window that the program's own
+        # start-up code makes, with the same manifest; the scale is read as a server starts.
+        for dpi, exe in ((d, e) for d in (96, 144, 192) for e in ("marrowby", "draw_frame")):
+            with self.subTest(dpi=dpi, exe=exe):
+                subprocess.run(wine10 + ["sh", "-c", "wineserver -k; wine reg add 'HKCU\\Control "
+                                f"Panel\\Desktop' /v LogPixels /t REG_DWORD /d {dpi} /f && "
+                                "wineserver -w"], cwd=work, capture_output=True, check=True)
+                with mock.patch.multiple(harness, WRAPPER=wine10 + ["wine"], BIN=exe + ".exe"):
+                    demo = harness.Demo(work)
+                self.addCleanup(demo.finish)
+                win = demo.window(timeout=60)
+                self.assertEqual(test_shell.window_geometry(win), (harness.TITLE, 1280, 720))
+                time.sleep(1)
+                shot = subprocess.run(["import", "-silent", "-window", win, "-depth", "8",
+                                       "rgb:-"], capture_output=True, check=True).stdout
+                self.assertEqual((harness.escape(demo, win), demo.stderr()), (0, b""))
+                self.assertTrue(exe == "marrowby" or picture.compare(shot)[0], "not the picture")
 
 
 def main():
