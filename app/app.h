@@ -16,17 +16,13 @@ constexpr double kSpinStep = 0.02;
 constexpr double kTiltStep = 0.035;
 constexpr double kScrollStep = 0.03;
 
-// The three animation clocks' values together.
-struct Clocks {
-    float spin, tilt, scroll;
-};
 // One clock step: the double step added in double precision, rounded to float on store.
 float clockStep(float clock, double step);
 // The clocks one tick later: each clock stepped by its own step.
 Clocks nextTick(Clocks c);
 // The clocks after n ticks from 0, stepped one tick at a time.
 Clocks clocksAtTick(long n);
-// Advances the three clocks by one tick each (nextTick); touches nothing else.
+// Advances the three clocks by one tick each (nextTick, setClocks); touches nothing else.
 void advanceClocks();
 // GLUT timer callback: advance the clocks, request a redraw, re-arm, register onKey.
 void onTick(int value);

@@ -21,10 +21,7 @@ Clocks clocksAtTick(long n) {
 }
 
 void advanceClocks() {
-    const Clocks c = nextTick({spinClock, tiltClock, scrollClock});
-    spinClock = c.spin;
-    tiltClock = c.tilt;
-    scrollClock = c.scroll;
+    setClocks(nextTick(currentClocks()));
 }
 
 void onTick(int /*value*/) {

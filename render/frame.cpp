@@ -17,11 +17,6 @@ const void* byteOffset(std::size_t n) {
     return reinterpret_cast<const void*>(std::uintptr_t(n));
 }
 
-GLuint layerTexture(const RenderResources& r, int texture) {
-    const GLuint names[] = {r.texture1, r.texture2, r.texture3, r.texture4};
-    return names[texture - 1];
-}
-
 void pointAttribute(GLint location, GLint size, std::size_t offset) {
     glVertexAttribPointer(GLuint(location), size, GL_FLOAT, GL_FALSE, GLsizei(sizeof(QuadVertex)),
                           byteOffset(offset));
@@ -53,18 +48,18 @@ void drawFrame() {
 
     // On the stack: the frame allocates nothing.
     Mat4 modelviews[kFrameDraws];
-    frameModelviews(spinClock, tiltClock, scrollClock, modelviews);
+    frameModelviews(currentClocks(), modelviews);
     // Depth testing is off: the draw order alone stacks the layers.
     const Mat4* next = modelviews;
     for (const FrameLayer& layer : kFrameLayers) {
-        if (layer.selectsUnit) {
+        if (layer.unit == Unit::Selected) {
             glActiveTexture(GL_TEXTURE0);
         }
-        glBindTexture(GL_TEXTURE_2D, layerTexture(r, layer.texture));
+        glBindTexture(GL_TEXTURE_2D, r.*layer.texture);
         if (layer.quad != kQuadPerDraw) {
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.quads.quadIndexBuffers[layer.quad]);
         }
-        if (layer.setsSampler) {
+        if (layer.sampler == Sampler::Set) {
             glUniform1i(r.shader.uniformTexture, 0);
         }
         for (int k = 0; k < layer.draws; ++k) {

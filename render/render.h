@@ -2,7 +2,10 @@
 // of every draw's modelview from the clocks (testable without a GL context).
 #pragma once
 
+#include <GL/glew.h>
+
 #include "math/mat4.h"
+#include "render/state.h"
 
 // The frame's draws: 200 tiles, the backdrop, three spinning squares, the top quad.
 constexpr int kTileDraws = 200;
@@ -10,12 +13,16 @@ constexpr int kFrameDraws = 205;
 
 // The layer's quad when each of its draws binds its own: draw k of the layer binds quad k.
 constexpr int kQuadPerDraw = -1;
+// Whether a layer selects texture unit 0 again before binding its texture.
+enum class Unit : bool { Kept, Selected };
+// Whether a layer sends 0 to the "texture" sampler after its bindings.
+enum class Sampler : bool { Kept, Set };
 // One layer of the frame: what it binds before its draws, and how many draws it makes.
 struct FrameLayer {
-    int texture;      // 1 to 4: renderResources' texture1 to texture4
-    int quad;         // the element buffer bound once for the layer, or kQuadPerDraw
-    bool selectsUnit; // selects texture unit 0 again before binding its texture
-    bool setsSampler; // sends 0 to "texture" after its bindings
+    GLuint RenderResources::*texture; // the texture it binds, by its resource
+    int quad;        // renderResources.quads' element buffer bound once, or kQuadPerDraw
+    Unit unit;       // selects texture unit 0 again, or not
+    Sampler sampler; // sets the sampler, or not
     int draws;
 };
 // The frame's four layers in draw order: the tile field, the backdrop, the spinning
@@ -35,8 +42,9 @@ Mat4 spinningModelview(int k, float spinClock, float tiltClock);
 Mat4 topModelview(float spinClock);
 // The matrix sent as "normalview": the transpose of the affine inverse of a modelview.
 Mat4 normalviewOf(Mat4 modelview);
-// All 205 modelviews of one frame, in draw order: the order drawFrame draws them in.
-void frameModelviews(float spinClock, float tiltClock, float scrollClock, Mat4 out[kFrameDraws]);
+// All 205 modelviews of one frame at the clocks c, in draw order: the order drawFrame
+// draws them in.
+void frameModelviews(Clocks c, Mat4 out[kFrameDraws]);
 
 // Uploads M as "modelview" and its normalview, then draws the bound quad once.
 void drawWithModelview(Mat4 m);

@@ -4,12 +4,13 @@
 
 #include <cmath>
 
+// Each row: texture, quad, unit, sampler, draws.
 const FrameLayer kFrameLayers[kFrameLayerCount] = {
-    {3, 3, false, true, kTileDraws},
-    {4, 4, false, true, 1},
-    {1, kQuadPerDraw, true, true, 3},
+    {&RenderResources::texture3, 3, Unit::Kept, Sampler::Set, kTileDraws},
+    {&RenderResources::texture4, 4, Unit::Kept, Sampler::Set, 1},
+    {&RenderResources::texture1, kQuadPerDraw, Unit::Selected, Sampler::Set, 3},
     // No unit or sampler of its own: both still hold from the spinning squares.
-    {2, 3, false, false, 1},
+    {&RenderResources::texture2, 3, Unit::Kept, Sampler::Kept, 1},
 };
 
 Mat4 frameProjection() {
@@ -61,18 +62,18 @@ Mat4 normalviewOf(Mat4 modelview) {
     return n;
 }
 
-void frameModelviews(float spinClock, float tiltClock, float scrollClock, Mat4 out[kFrameDraws]) {
+void frameModelviews(Clocks c, Mat4 out[kFrameDraws]) {
     int d = 0;
     // Each cell's grid A tile comes directly before its grid B tile, j fastest.
     for (int i = 0; i < 10; ++i) {
         for (int j = 0; j < 10; ++j) {
-            out[d++] = tileModelview(0, i, j, scrollClock);
-            out[d++] = tileModelview(1, i, j, scrollClock);
+            out[d++] = tileModelview(0, i, j, c.scroll);
+            out[d++] = tileModelview(1, i, j, c.scroll);
         }
     }
     out[d++] = backdropModelview();
     for (int k = 0; k < 3; ++k) {
-        out[d++] = spinningModelview(k, spinClock, tiltClock);
+        out[d++] = spinningModelview(k, c.spin, c.tilt);
     }
-    out[d] = topModelview(spinClock);
+    out[d] = topModelview(c.spin);
 }

@@ -1,5 +1,5 @@
 // The frame's inputs, defined beside the frame that reads them. Writers: start-up
-// (renderResources, once) and the timer (the clocks, once a tick), both in app/.
+// (renderResources, once) and setClocks (the timer once a tick, in app/).
 #include "render/state.h"
 
 RenderResources renderResources;

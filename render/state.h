@@ -17,8 +17,23 @@ struct RenderResources {
 };
 extern RenderResources renderResources;
 
+// The three animation clocks' values together.
+struct Clocks {
+    float spin, tilt, scroll;
+};
 // The animation clocks: they count ticks, not time, start at 0 and never wrap.
-// Only the timer (through advanceClocks) writes them; the frame reads them.
+// Only setClocks writes them: the timer once a tick (advanceClocks), and the tools
+// and tests that draw a frame at chosen clocks; the frame reads them.
 extern float spinClock;
 extern float tiltClock;
 extern float scrollClock;
+// Sets the three clocks at once.
+inline void setClocks(Clocks c) {
+    spinClock = c.spin;
+    tiltClock = c.tilt;
+    scrollClock = c.scroll;
+}
+// The three clocks as they stand.
+inline Clocks currentClocks() {
+    return {spinClock, tiltClock, scrollClock};
+}

@@ -15,7 +15,7 @@ EMSCRIPTEN_KEEPALIVE const Mat4* webTestFrameMatrices(int ticks) {
     static Mat4 out[2 * kFrameDraws + 1];
     const Clocks c = clocksAtTick(ticks);
     Mat4 mv[kFrameDraws];
-    frameModelviews(c.spin, c.tilt, c.scroll, mv);
+    frameModelviews(c, mv);
     for (int d = 0; d < kFrameDraws; ++d) {
         out[2 * d] = mv[d];
         out[2 * d + 1] = normalviewOf(mv[d]);
@@ -28,15 +28,11 @@ EMSCRIPTEN_KEEPALIVE const Mat4* webTestFrameMatrices(int ticks) {
 // gives it (RGBA, bottom row first); the demo's own clocks are put back.
 EMSCRIPTEN_KEEPALIVE const unsigned char* webTestDrawAt(float spin, float tilt, float scroll) {
     static unsigned char rgba[kWindowWidth * kWindowHeight * 4];
-    const float saved[3] = {spinClock, tiltClock, scrollClock};
-    spinClock = spin;
-    tiltClock = tilt;
-    scrollClock = scroll;
+    const Clocks saved = currentClocks();
+    setClocks({spin, tilt, scroll});
     drawFrame();
     glReadPixels(0, 0, kWindowWidth, kWindowHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    spinClock = saved[0];
-    tiltClock = saved[1];
-    scrollClock = saved[2];
+    setClocks(saved);
     return rgba;
 }
 }

@@ -36,7 +36,7 @@ TEST(AllocationCounter, SeesMallocNewAndContainers) {
                   delete p;
               }));
     EXPECT_GE(allocationsDuring([] {
-                  std::vector<Mat4> v(205);
+                  std::vector<Mat4> v(kFrameDraws);
                   sinkPointer = v.data();
                   std::string s(100, 'x');
                   sinkPointer = &s[0];
@@ -50,13 +50,13 @@ TEST(AllocationCounter, SeesMallocNewAndContainers) {
 }
 
 // What one tick and one frame compute with no GL: the clocks, the projection,
-// all 205 modelviews and their normalviews.
+// all kFrameDraws modelviews and their normalviews.
 void computeTicks(int ticks) {
     float sum = 0;
     for (int t = 0; t < ticks; ++t) {
         advanceClocks();
         Mat4 modelviews[kFrameDraws];
-        frameModelviews(spinClock, tiltClock, scrollClock, modelviews);
+        frameModelviews(currentClocks(), modelviews);
         const Mat4 projection = frameProjection();
         sum += projection.m[0];
         for (const Mat4& m : modelviews) {
@@ -70,7 +70,7 @@ void computeTicks(int ticks) {
 TEST(FrameMath, AllocatesNothingOverManyTicks) {
     // First the same work plus one vector a tick, as a cache rebuilt every frame
     // would be: the count shows it, once per tick.
-    spinClock = tiltClock = scrollClock = 0;
+    setClocks({0, 0, 0});
     EXPECT_EQ(50, allocationsDuring([] {
                   for (int t = 0; t < 50; ++t) {
                       std::vector<Mat4> cache(kFrameDraws);
@@ -81,7 +81,7 @@ TEST(FrameMath, AllocatesNothingOverManyTicks) {
 
     // Then the frame's own work, long enough that the tiles wrap in x and y and
     // the squares turn past a full circle.
-    spinClock = tiltClock = scrollClock = 0;
+    setClocks({0, 0, 0});
     EXPECT_EQ(0, allocationsDuring([] { computeTicks(400); }));
     EXPECT_GT(scrollClock, 2.7f * 4);
     EXPECT_GT(spinClock, 6.3f);

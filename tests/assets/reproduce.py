@@ -11,9 +11,13 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from harness import DATA_FILES  # noqa: E402
+
 GENERATOR = ""
 DATA = ""
-FILES = ["texture.tga", "texture2.tga", "texture3.tga", "texture4.tga", "marrowby.ogg"]
+# What the generator makes: the images and the music (the shaders are written by hand).
+FILES = [f for f in DATA_FILES if f.endswith((".tga", ".ogg"))]
 
 
 class Reproduce(unittest.TestCase):

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "assets/assets.h"
+#include "data_files.h"
 #include "gen_assets.h"
 #include "geometry/geometry.h"
 #include "offscreen.h"
@@ -32,18 +33,22 @@ Image load(const char* name) {
     return im;
 }
 
+// The images in data/files.txt's order: textures 1, 2, ... of the program.
+const char* const kImageFiles[] = {MARROWBY_IMAGE_FILES};
+
 struct Expected {
     const char* file;
     int width, height, hasAlpha, quad;
+    Canvas (*drawn)(); // the generator's picture of it
 };
 
 // Which quad shows which image: the tiles and the top quad use quad 3, the backdrop
 // quad 4, the spinning squares quads 0 to 2 (0 is enough: 1 and 2 map alike).
 const Expected kImages[] = {
-    {"texture.tga", 512, 512, 1, 0},
-    {"texture2.tga", 512, 512, 1, 3},
-    {"texture3.tga", 256, 256, 1, 3},
-    {"texture4.tga", 256, 512, 0, 4},
+    {kImageFiles[0], 512, 512, 1, 0, drawFrameImage},
+    {kImageFiles[1], 512, 512, 1, 3, [] { return drawEmblemImage(); }},
+    {kImageFiles[2], 256, 256, 1, 3, drawTileImage},
+    {kImageFiles[3], 256, 512, 0, 4, drawBackdropImage},
 };
 
 TEST(Images, LoadWithTheirSizesAndPixelDepths) {
@@ -93,19 +98,6 @@ void texcoordOnQuad(int quad, double u, double v, double* s, double* t) {
     *t = bottom->texcoord[1] + (top->texcoord[1] - bottom->texcoord[1]) * v;
 }
 
-Canvas drawnFor(const std::string& file) {
-    if (file == "texture.tga") {
-        return drawFrameImage();
-    }
-    if (file == "texture2.tga") {
-        return drawEmblemImage();
-    }
-    if (file == "texture3.tga") {
-        return drawTileImage();
-    }
-    return drawBackdropImage();
-}
-
 TEST(Images, EachQuadShowsItsImageAsDrawn) {
     // The generator draws each picture the way the viewer is to see it. Sampled
     // through the quad's own texture coordinates (first stored row at t = 0), the
@@ -113,7 +105,7 @@ TEST(Images, EachQuadShowsItsImageAsDrawn) {
     for (const Expected& e : kImages) {
         Image im = load(e.file);
         ASSERT_NE(im.pixels, nullptr) << e.file;
-        const Canvas drawn = drawnFor(e.file);
+        const Canvas drawn = e.drawn();
         ASSERT_EQ(drawn.width, im.width);
         ASSERT_EQ(drawn.height, im.height);
         long compared = 0, wrong = 0;
@@ -197,7 +189,7 @@ TEST(Images, FrameHasAClearMiddleAndASolidBand) {
 }
 
 TEST(Images, EmblemCoversOnlyItsMiddle) {
-    Image im = load("texture2.tga");
+    Image im = load(kImageFiles[1]);
     ASSERT_NE(im.pixels, nullptr);
     const int n = im.width;
     // The corners of the top quad are clear: it turns over everything else.
@@ -216,7 +208,7 @@ TEST(Images, EmblemCoversOnlyItsMiddle) {
 TEST(Images, NoDarkFringeAroundShapes) {
     // Linear filtering blends a visible texel with its clear neighbours' colour: a
     // clear texel left black would draw a dark rim round every shape.
-    for (const char* file : {"texture.tga", "texture2.tga", "texture3.tga"}) {
+    for (const char* file : {kImageFiles[0], kImageFiles[1], kImageFiles[2]}) {
         Image im = load(file);
         ASSERT_NE(im.pixels, nullptr) << file;
         long rims = 0, black = 0;

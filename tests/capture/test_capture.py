@@ -9,12 +9,15 @@ import stat
 import struct
 import subprocess
 import tempfile
+import sys
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from harness import DATA_FILES  # noqa: E402
+from constants import cpp_constant  # noqa: E402
 
 BIN = os.environ["CAPTURE_BIN"]
 DATA = os.environ["MARROWBY_DATA"]
-DATA_FILES = ["simple.vert", "simple.frag", "texture.tga", "texture2.tga", "texture3.tga",
-              "texture4.tga", "marrowby.ogg"]
 FRAME_BYTES = 1280 * 720 * 3
 
 
@@ -131,7 +134,7 @@ class Videos(unittest.TestCase):
 
 
 class Pictures(unittest.TestCase):
-    def test_webp_loops_forever_at_45_ms_a_frame(self):
+    def test_webp_loops_forever_a_frame_every_few_ticks(self):
         d = workdir()
         status, _, err = capture(d, "-o", "demo.webp", "-d", "0.5", "-w", "320")
         self.assertEqual(status, 0, err)
@@ -150,8 +153,10 @@ class Pictures(unittest.TestCase):
         self.assertEqual(struct.unpack("<H", anim[4:6])[0], 0)  # loop count: forever
         durations = [int.from_bytes(body[12:15], "little") for tag, body in chunks
                      if tag == b"ANMF"]
-        # 0.5 s at 200/9 frames a second: 11 frames, every third tick.
-        self.assertEqual(durations, [45] * 11)
+        # 0.5 s at the default rate, a frame every kPictureTicks ticks (45 ms of 15 ms
+        # ticks: 11 frames).
+        frame_ms = cpp_constant("kPictureTicks") * cpp_constant("kTickMilliseconds")
+        self.assertEqual(durations, [frame_ms] * round(500 / frame_ms))
 
     def test_gif(self):
         d = workdir()

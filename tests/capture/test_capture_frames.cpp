@@ -51,9 +51,16 @@ std::string captureRaw(const std::string& rate, long frames) {
     return bytes;
 }
 
-// The tool's frames at rate must be the frames after the given ticks, in order.
-void expectFramesAtTicks(const std::string& rate, const std::vector<long>& ticks) {
-    const std::string raw = captureRaw(rate, long(ticks.size()));
+// The tool's first `frames` frames at num/den fps must be the frames after the ticks
+// their times fall in, in order: frame f at f den / num s shows tick
+// floor(f den 1000 / (num kTickMilliseconds)).
+void expectFramesAtRate(long num, long den, long frames) {
+    const std::string rate = std::to_string(num) + "/" + std::to_string(den);
+    std::vector<long> ticks;
+    for (long f = 0; f < frames; ++f) {
+        ticks.push_back(f * den * 1000 / (num * kTickMilliseconds));
+    }
+    const std::string raw = captureRaw(rate, frames);
     ASSERT_EQ(raw.size(), ticks.size() * kFrameBytes);
     for (size_t f = 0; f < ticks.size(); ++f) {
         const std::vector<unsigned char> want = frameAfterTicks(ticks[f]);
@@ -66,16 +73,16 @@ void expectFramesAtTicks(const std::string& rate, const std::vector<long>& ticks
 } // namespace
 
 TEST(CaptureFrames, SixtyPerSecondIncludingATicksEdge) {
-    // Frame f at f * 50/3 ms: frame 9 at 150 ms is exactly the tenth tick.
-    expectFramesAtTicks("60", {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11});
+    // Frame 3 k lands exactly on tick 50 k / kTickMilliseconds's edge where that is whole.
+    expectFramesAtRate(60, 1, 11);
 }
 
 TEST(CaptureFrames, TwentyFourPerSecond) {
-    expectFramesAtTicks("24", {0, 2, 5, 8, 11});
+    expectFramesAtRate(24, 1, 5);
 }
 
 TEST(CaptureFrames, EveryThirdTick) {
-    expectFramesAtTicks("200/9", {0, 3, 6, 9});
+    expectFramesAtRate(1000, 3 * kTickMilliseconds, 4);
 }
 
 TEST(CaptureFrames, NeighbouringTicksDrawDifferentFrames) {

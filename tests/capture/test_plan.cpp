@@ -1,49 +1,60 @@
 // The capture plan's arithmetic: which tick a frame shows, how many frames a length
-// holds, and what the options accept. Expected values are worked out from the tick of
-// 15 ms by hand, or checked against the definition in another form.
+// holds, and what the options accept. Expected ticks follow from kTickMilliseconds,
+// or are checked against the definition in another form.
 #include <gtest/gtest.h>
 
+#include "app/app.h"
 #include "capture.h"
 
 namespace {
 
-// tick = floor(t / 15 ms) with t = f / rate, in the form tick * 15 <= t < (tick + 1) * 15,
+constexpr long kTick = kTickMilliseconds;
+
+// tick = floor(t / kTick ms) with t = f / rate, in the form tick kTick <= t < (tick + 1) kTick,
 // all in whole units of 1 / (num) milliseconds.
 void expectTickDefinition(long f, FrameRate r) {
     const long tick = tickForFrame(f, r);
     const long t = f * r.den * 1000; // milliseconds times r.num
-    EXPECT_LE(tick * 15 * r.num, t) << f << " at " << r.num << "/" << r.den;
-    EXPECT_GT((tick + 1) * 15 * r.num, t) << f << " at " << r.num << "/" << r.den;
+    EXPECT_LE(tick * kTick * r.num, t) << f << " at " << r.num << "/" << r.den;
+    EXPECT_GT((tick + 1) * kTick * r.num, t) << f << " at " << r.num << "/" << r.den;
 }
 
 } // namespace
 
 TEST(CapturePlan, FramesOnATicksEdgeShowThatTick) {
-    // At 60 fps frame f is at f * 50/3 ms: frame 9 is at 150 ms, exactly ten ticks.
-    const long at60[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20};
-    for (long f = 0; f < 19; ++f) {
-        EXPECT_EQ(tickForFrame(f, {60, 1}), at60[f]) << "frame " << f;
+    // Over an hour at 60 fps, every frame whose time is a whole number of ticks shows
+    // exactly that tick, and the frame before it an earlier one (f / 60 * 1000 / kTick
+    // in doubles comes out just below for some, such as frame 1953 of 15 ms ticks).
+    long edges = 0;
+    for (long f = 1; f <= 216000; ++f) {
+        if (f * 1000 % (60 * kTick) == 0) {
+            ++edges;
+            EXPECT_EQ(tickForFrame(f, {60, 1}), f * 1000 / (60 * kTick)) << "frame " << f;
+            EXPECT_LT(tickForFrame(f - 1, {60, 1}), f * 1000 / (60 * kTick)) << "frame " << f;
+        }
     }
-    // 200/9 fps is 45 ms a frame: three ticks each, never two or four.
-    for (long f = 0; f < 1000; ++f) {
-        EXPECT_EQ(tickForFrame(f, {200, 9}), 3 * f);
+    EXPECT_GT(edges, 0);
+    // One frame every n ticks: n ticks each, never n - 1 or n + 1.
+    for (long n = 1; n <= 4; ++n) {
+        const FrameRate r = rateEveryNthTick(n);
+        EXPECT_EQ(r.num * n * kTick, 1000 * r.den) << n;
+        for (long f = 0; f < 1000; ++f) {
+            EXPECT_EQ(tickForFrame(f, r), n * f) << f << " every " << n << " ticks";
+        }
     }
-    // 24 fps: 41.67 ms a frame.
-    const long at24[] = {0, 2, 5, 8, 11, 13, 16, 19, 22};
-    for (long f = 0; f < 9; ++f) {
-        EXPECT_EQ(tickForFrame(f, {24, 1}), at24[f]) << "frame " << f;
-    }
-    // Frame 1953 at 60 fps is 32.55 s, exactly 2170 ticks; f / 60 * 1000 / 15 in
-    // doubles comes out just below.
-    EXPECT_EQ(tickForFrame(1953, {60, 1}), 2170);
-    EXPECT_EQ(tickForFrame(1952, {60, 1}), 2168);
-    // One hour at 60 fps is 240000 ticks of 15 ms.
-    EXPECT_EQ(tickForFrame(216000, {60, 1}), 240000);
 }
 
 TEST(CapturePlan, TicksFollowTheDefinitionAtAnyRate) {
-    const FrameRate rates[] = {{60, 1},  {30, 1},       {25, 1},       {24, 1},   {200, 3},
-                               {200, 9}, {30000, 1001}, {24000, 1001}, {1000, 1}, {1, 7}};
+    const FrameRate rates[] = {{60, 1},
+                               {30, 1},
+                               {25, 1},
+                               {24, 1},
+                               rateEveryNthTick(1),
+                               rateEveryNthTick(kPictureTicks),
+                               {30000, 1001},
+                               {24000, 1001},
+                               {1000, 1},
+                               {1, 7}};
     for (const FrameRate r : rates) {
         for (long f = 0; f < 3000; ++f) {
             expectTickDefinition(f, r);

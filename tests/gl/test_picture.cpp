@@ -20,9 +20,7 @@ const std::string kReference = std::string(MARROWBY_TEST_DIR) + "/reference/fram
 std::vector<unsigned char> drawAt(float spin, float tilt, float scroll) {
     makeFramebuffer(kWidth, kHeight);
     EXPECT_TRUE(loadDemoResources(MARROWBY_DATA_DIR));
-    spinClock = spin;
-    tiltClock = tilt;
-    scrollClock = scroll;
+    setClocks({spin, tilt, scroll});
     drawFrame();
     glFinish();
     return readFramebufferRgb(kWidth, kHeight);

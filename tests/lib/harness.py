@@ -15,19 +15,24 @@ import tempfile
 import time
 import unittest
 
-# The tests' one import path is this folder (tests/lib); the Python model and the
-# browser driver, which live beside what they serve, join it here.
+# The tests' one import path is this folder (tests/lib); the Python model, the
+# browser driver and the program's constants (tools/constants: numbers read from the
+# C++ headers), which live beside what they serve, join it here.
 _HERE = os.path.dirname(os.path.abspath(__file__))
 for _path in (os.path.join(_HERE, "..", "model"),
-              os.path.join(_HERE, "..", "..", "tools", "browser")):
+              os.path.join(_HERE, "..", "..", "tools", "browser"),
+              os.path.join(_HERE, "..", "..", "tools", "constants")):
     if _path not in sys.path:
         sys.path.append(_path)
 
 BIN = os.environ.get("MARROWBY_BIN", "")
 DATA = os.environ.get("MARROWBY_DATA", "")
 BUILD = os.environ.get("MARROWBY_BUILD", "")
-DATA_FILES = ["simple.vert", "simple.frag", "texture.tga", "texture2.tga", "texture3.tga",
-              "texture4.tga", "marrowby.ogg"]
+# The data files, named once in data/files.txt; the images in the order the program
+# loads them into its textures 1, 2, ...
+with open(os.path.join(_HERE, "..", "..", "data", "files.txt"), encoding="ascii") as _f:
+    DATA_FILES = _f.read().split()
+IMAGE_FILES = [f for f in DATA_FILES if f.endswith(".tga")]
 TITLE = "marrowby &c &c"
 # A program that runs BIN, such as "wine" for the Windows build; its stderr's CR LF
 # line ends (text mode, the platform's convention) are then read as LF.

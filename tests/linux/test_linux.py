@@ -1,11 +1,12 @@
 """The any-Linux folder (tests/linux/run-in-ci builds it, makes the minimal roots and
 starts Xvfb): what its ELF files ask of the system, and the shared process tests on
-its program inside a Debian root (MARROWBY_LINUX_ROOT) through tests/linux/in-root."""
+its program inside a Debian root (MARROWBY_LINUX_ROOT) through scripts/in-linux-root."""
 import array, os, re, shutil, subprocess, sys, tempfile, unittest  # noqa: E401
 from unittest import mock
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DIST = os.environ["MARROWBY_LINUX_DIST"]
+ROOTS = os.environ["MARROWBY_LINUX_ROOTS"].split()  # the root without libGL.so.1, busybox's
 os.environ.update(MARROWBY_BIN=os.path.join(DIST, "lib", "marrowby"),
                   MARROWBY_DATA=os.path.join(ROOT, "data"))
 sys.path[:0] = [os.path.join(ROOT, "tests", "lib"), os.path.join(ROOT, "tests", "process")]
@@ -105,7 +106,46 @@ class Folder(unittest.TestCase):
         self.assertEqual((status, err), (0, b""))
 
 
+class Launcher(unittest.TestCase):
+    def run_in(self, wrapper, path, env=os.environ, status=0):
+        """Runs a script of the folder: its one line, on stderr if it fails, on stdout if not."""
+        r = subprocess.run(wrapper + [os.path.join(DIST, path)], cwd=tempfile.mkdtemp(),
+                           env=env, capture_output=True, text=True, timeout=60)
+        said, other = (r.stderr, r.stdout) if status else (r.stdout, r.stderr)
+        self.assertEqual((r.returncode, said.count("\n"), other), (status, 1, ""), r)
+        return said
+
+    def test_what_the_system_lacks_is_named_in_one_line(self):
+        no_gl, busybox = [harness.WRAPPER[:1] + [r] for r in ROOTS]
+        for wrapper, env, status, line in (
+                (no_gl, os.environ, 127, "libGL.so.1 is missing: it comes with the system's"),
+                (harness.WRAPPER, {k: v for k, v in os.environ.items() if k != "DISPLAY"}, 1,
+                 "no X display (DISPLAY is empty): the demo needs X11 or Xwayland"),
+                (busybox, os.environ, 127, "this system has no glibc loader at /lib64/ld-linux")):
+            with self.subTest(line):
+                self.assertTrue(self.run_in(wrapper, "marrowby", env, status).startswith(
+                    "marrowby: " + line))
+
+    def test_menu_entry_validates_starts_the_demo_and_goes_again(self):
+        # A folder whose path needs the desktop entry's quoting, and a scratch HOME.
+        home = tempfile.mkdtemp(prefix="marrowby-home-")
+        folder = shutil.copytree(DIST, os.path.join(home, 'a "demo" for $5 & more'))
+        entry = os.path.join(home, ".local/share/applications/org.marrowby.Marrowby.desktop")
+        env = dict(os.environ, HOME=home, XDG_DATA_HOME="")
+        self.run_in(harness.WRAPPER, os.path.join(folder, "install-menu-entry"), env)
+        r = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+        self.assertEqual((r.returncode, r.stdout), (0, ""))
+        # GLib reads the entry as a desktop's menu does; the demo starts on the host.
+        subprocess.run(["gio", "launch", entry], env=env, check=True, timeout=30)
+        win = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                              "^marrowby &c &c$"], capture_output=True, text=True, timeout=30)
+        subprocess.run([os.path.join(harness.BUILD, "tests", "close_window"),
+                        win.stdout.split()[0]], check=True)
+        self.run_in(harness.WRAPPER, os.path.join(folder, "remove-menu-entry"), env)
+        self.assertFalse(os.path.exists(entry))
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2, defaultTest=[
-        "OnTheHost", "Folder", "test_shell", "test_shaders.ValidAndMissing",
+        "OnTheHost", "Folder", "Launcher", "test_shell", "test_shaders.ValidAndMissing",
         "test_textures.Textures.test_each_failure_prints_its_two_lines_and_the_demo_goes_on"])

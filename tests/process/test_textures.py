@@ -16,7 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import harness  # noqa: E402
 from tga import header  # noqa: E402
 
-TEXTURES = ["texture.tga", "texture2.tga", "texture3.tga", "texture4.tga"]
+TEXTURES = harness.IMAGE_FILES
 
 
 def image(w, h, depth=32, **kw):
@@ -64,10 +64,10 @@ class Textures(unittest.TestCase):
         # one of each kind of failure, every image in its turn, in the running program.
         rgb = image(5, 3, 24)
         cases = [
-            ("texture2.tga", None, OPEN),
-            ("texture.tga", rgb[:17], HEADER),
-            ("texture4.tga", image(4, 4, 16), DEPTH),
-            ("texture3.tga", rgb[:-1], IMAGE),
+            (TEXTURES[1], None, OPEN),
+            (TEXTURES[0], rgb[:17], HEADER),
+            (TEXTURES[3], image(4, 4, 16), DEPTH),
+            (TEXTURES[2], rgb[:-1], IMAGE),
         ]
         for name, content, message in cases:
             with self.subTest(file=name, message=message):
@@ -128,7 +128,7 @@ class Textures(unittest.TestCase):
                 uploads.append(args)
         self.assertEqual(generated, 3)
         self.assertEqual(len(uploads), 3)
-        for args, name in zip(uploads, ["texture.tga", "texture3.tga", "texture4.tga"]):
+        for args, name in zip(uploads, TEXTURES[:1] + TEXTURES[2:]):
             data = files[name]
             w, h = struct.unpack("<HH", data[12:16])
             depth = data[16]

@@ -7,10 +7,11 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 import harness  # noqa: E402
+from constants import cpp_constant  # noqa: E402
 import scene_model as sm  # noqa: E402
 from fmodel import bits  # noqa: E402
 
-TEXTURE_FILES = ["texture.tga", "texture2.tga", "texture3.tga", "texture4.tga"]
+FRAME_DRAWS = cpp_constant("kFrameDraws")
 LOOKUPS = ["vertex", "vnormal", "texcoords", "modelview", "normalview", "projection", "texture"]
 
 
@@ -63,7 +64,7 @@ class TracedProgram(unittest.TestCase):
         cls.trace = Trace(calls)
         r = cls.trace.locations
         cls.loc = {n: r[n] for n in LOOKUPS}
-        cls.tex = dict(zip(TEXTURE_FILES, cls.trace.textures))
+        cls.tex = dict(enumerate(cls.trace.textures, 1))  # by texture number
 
     def test_ends_with_escape(self):
         self.assertEqual(self.status, 0)
@@ -101,7 +102,7 @@ class TracedProgram(unittest.TestCase):
         loc, bufs = self.loc, [b[1] for b in self.trace.buffers]
         names = [c[1] for c in frame]
         self.assertEqual(frame[0][2]["mask"], ("GL_DEPTH_BUFFER_BIT", "GL_COLOR_BUFFER_BIT"))
-        self.assertEqual(names.count("glDrawElements"), 205)
+        self.assertEqual(names.count("glDrawElements"), FRAME_DRAWS)
         proj = [c for c in frame if c[1] == "glUniformMatrix4fv"
                 and c[2]["location"] == loc["projection"]]
         self.assertEqual(len(proj), 1)
@@ -152,10 +153,10 @@ class TracedProgram(unittest.TestCase):
         self.assertEqual(state["enabled"], set(), "attribute arrays left enabled at the swap")
         self.assertEqual(state["texture_uniform_sets"], [0, 200, 201])
 
-        expected_bindings = ([(bufs[1 + 3], tex["texture3.tga"])] * 200
-                             + [(bufs[1 + 4], tex["texture4.tga"])]
-                             + [(bufs[1 + k], tex["texture.tga"]) for k in range(3)]
-                             + [(bufs[1 + 3], tex["texture2.tga"])])
+        expected_bindings = ([(bufs[1 + 3], tex[3])] * 200
+                             + [(bufs[1 + 4], tex[4])]
+                             + [(bufs[1 + k], tex[1]) for k in range(3)]
+                             + [(bufs[1 + 3], tex[2])])
         self.assertEqual([d[:2] for d in draws], expected_bindings)
 
         # The tick count: the first n from the previous frame's on whose grid A
@@ -194,7 +195,7 @@ class TracedWithoutATexture(unittest.TestCase):
         self.assertGreaterEqual(len(trace.frames), 2)
         for frame in trace.frames:
             draws = [c for c in frame if c[1] == "glDrawElements"]
-            self.assertEqual(len(draws), 205)
+            self.assertEqual(len(draws), FRAME_DRAWS)
             binds = [c[2]["texture"] for c in frame if c[1] == "glBindTexture"]
             self.assertEqual(binds, [trace.textures[1], trace.textures[2], 0, trace.textures[0]])
 

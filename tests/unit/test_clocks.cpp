@@ -16,7 +16,7 @@ uint32_t bits(float f) {
 }
 
 void resetClocks() {
-    spinClock = tiltClock = scrollClock = 0;
+    setClocks({0, 0, 0});
 }
 
 void tick(int n) {

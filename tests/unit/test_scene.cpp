@@ -183,14 +183,14 @@ TEST(Frame, AllTwoHundredFiveDrawsMatchTheModelBitForBit) {
                  {100, 0xd558b9a576118654ull},
                  {1234, 0xf97d615cecc9bfc9ull},
                  {100000, 0x7e49aa0ab23aa15eull}};
-    spinClock = tiltClock = scrollClock = 0;
+    setClocks({0, 0, 0});
     long at = 0;
     for (const auto& c : cases) {
         for (; at < c.ticks; ++at) {
             advanceClocks();
         }
         Mat4 mv[kFrameDraws];
-        frameModelviews(spinClock, tiltClock, scrollClock, mv);
+        frameModelviews(currentClocks(), mv);
         uint64_t h = 0xcbf29ce484222325ull;
         for (const Mat4& m : mv) {
             h = fnv1a(fnv1a(h, m), normalviewOf(m));
@@ -200,11 +200,16 @@ TEST(Frame, AllTwoHundredFiveDrawsMatchTheModelBitForBit) {
 }
 
 TEST(Frame, LayersBindEachDrawsTextureAndQuadInDrawOrder) {
-    // Per draw: the image its texture comes from (1 for texture.tga, 2 for
-    // texture2.tga, ...) and its quad, as the frame's table publishes them.
-    std::vector<std::pair<int, int>> want(kTileDraws, {3, 3});
-    want.insert(want.end(), {{4, 4}, {1, 0}, {1, 1}, {1, 2}, {2, 3}});
-    std::vector<std::pair<int, int>> got;
+    // Per draw: its texture (texture1 from the first image, texture2 from the
+    // second, ...) and its quad, as the frame's table publishes them.
+    using Binding = std::pair<GLuint RenderResources::*, int>;
+    std::vector<Binding> want(kTileDraws, {&RenderResources::texture3, 3});
+    want.insert(want.end(), {{&RenderResources::texture4, 4},
+                             {&RenderResources::texture1, 0},
+                             {&RenderResources::texture1, 1},
+                             {&RenderResources::texture1, 2},
+                             {&RenderResources::texture2, 3}});
+    std::vector<Binding> got;
     for (const FrameLayer& layer : kFrameLayers) {
         for (int k = 0; k < layer.draws; ++k) {
             got.push_back({layer.texture, layer.quad == kQuadPerDraw ? k : layer.quad});
@@ -217,7 +222,7 @@ TEST(Frame, EveryNormalviewEndsInTheUnitRow) {
     for (long n = 0; n < 3000; n += 37) {
         const float t = static_cast<float>(n);
         Mat4 mv[kFrameDraws];
-        frameModelviews(t * 0.02f, t * 0.035f, t * 0.03f, mv);
+        frameModelviews({t * 0.02f, t * 0.035f, t * 0.03f}, mv);
         for (int d = 0; d < kFrameDraws; ++d) {
             const Mat4 nv = normalviewOf(mv[d]);
             EXPECT_TRUE(nv.m[12] == 0 && nv.m[13] == 0 && nv.m[14] == 0 && nv.m[15] == 1)

@@ -21,6 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "lib"))
 import harness  # noqa: E402,F401 (it puts the model and the browser driver on the path)
 from browser import Browser  # noqa: E402
+from constants import cpp_constant  # noqa: E402
 import picture  # noqa: E402
 import scene_model as sm  # noqa: E402
 from fmodel import bits  # noqa: E402
@@ -30,6 +31,7 @@ with contextlib.redirect_stdout(io.StringIO()):  # it prints its table on import
 SITE = os.environ["MARROWBY_WEB_SITE"]
 TEST_BUILD = os.environ["MARROWBY_WEB_TEST"]
 GL_TRIANGLE_FAN = 6
+FRAME_DRAWS = cpp_constant("kFrameDraws")
 
 
 def site_copy(replace_from=None, drop=()):
@@ -70,11 +72,11 @@ class ShippedPage(unittest.TestCase):
         cls.b.close()
         cls.disk and shutil.rmtree(cls.site)
 
-    def test_1_loads_and_draws_205_quads_a_frame_without_errors(self):
+    def test_1_loads_and_draws_every_quad_of_a_frame_without_errors(self):
         self.assertEqual(self.b.driver.title, "marrowby &c &c")
         self.assertEqual(self.b.errors(), [])
         w = self.b.js("return window.__watch")
-        self.assertEqual(set(w["frames"]), {205}, "no frames, or other than 205 draws")
+        self.assertEqual(set(w["frames"]), {FRAME_DRAWS}, "no frames, or other than %d draws" % FRAME_DRAWS)
         self.assertEqual(list(w["modes"]), [str(GL_TRIANGLE_FAN)])
         self.assertEqual(w["errors"], [])
         size = self.b.js("const c = document.getElementById('canvas'), r = c.getBoundingClientRect();"
@@ -138,7 +140,8 @@ class TestBuild(unittest.TestCase):
         for ticks in (0, 1, 100, 1234, 100000):
             words = self.b.js("const p = Module.ccall('webTestFrameMatrices', 'number', ['number'],"
                               " [arguments[0]]) >> 2;"
-                              "return Array.from(Module.HEAPU32.subarray(p, p + 411 * 16));", ticks)
+                              "return Array.from(Module.HEAPU32.subarray(p, p + arguments[1] * 16));",
+                              ticks, 2 * FRAME_DRAWS + 1)
             self.assertEqual(fnv1a(words[:-16]), frame_hash(ticks), "after %d ticks" % ticks)
             self.assertEqual(words[-16:], [bits(x) for x in sm.projection()])
 
@@ -184,7 +187,7 @@ class LostContext(unittest.TestCase):
             b.lose_context(restore=True)
             f = b.wait("veil.hidden && __watch.frames.length > %d && __watch.frames" % (drawn + 2))
             self.assertEqual([set(f[drawn:]), b.js("return __watch.errors"), b.js(FRAME),
-                              b.js(PAGE), b.errors()], [{205}, [], frame, page, []])
+                              b.js(PAGE), b.errors()], [{FRAME_DRAWS}, [], frame, page, []])
             b.silent or self.assertEqual(b.js("return __watch.audioState"), "running")
 
 

@@ -1,6 +1,7 @@
 """The Windows program under Wine (tests/windows/run-in-ci builds it and starts Xvfb):
 unit tests, the reference frame, the user's folder, Ctrl+C, and the shared process
-tests on the real marrowby.exe. The Wine prefix lives only as long as this run."""
+tests on the real marrowby.exe; then on scaled displays under Debian 13's Wine 10 in
+a minimal root (MARROWBY_WINE10_ROOT). The Wine prefixes live only as long as this run."""
 import glob
 import os
 import shutil
@@ -10,6 +11,7 @@ import sys
 import tempfile
 import time
 import unittest
+from unittest import mock
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.path.abspath(os.environ["MARROWBY_WINDOWS_BUILD"])
@@ -92,6 +94,12 @@ class UnderWine(unittest.TestCase):
         entry = glut.directory.entries[0].data.struct
         data = pe.get_data(entry.OffsetToData, entry.Size)
         self.assertEqual([data[6 + 14 * i] for i in range(data[4])], [16, 32, 48, 0])
+        # The manifest as committed, with the id (1) that a program's start-up reads.
+        manifest = next(e for e in pe.DIRECTORY_ENTRY_RESOURCE.entries if e.id == 24).directory
+        entry = manifest.entries[0].directory.entries[0].data.struct
+        data = pe.get_data(entry.OffsetToData, entry.Size)
+        self.assertEqual((manifest.entries[0].id, data), (1, open(os.path.join(
+            ROOT, "packaging", "windows", "marrowby.exe.manifest"), "rb").read()))
 
     def test_ctrl_c_in_the_console_ends_the_program(self):
         # Wine delivers SIGINT as the console's Ctrl+C. SDL's audio start-up would
@@ -103,6 +111,35 @@ class UnderWine(unittest.TestCase):
         demo.proc.send_signal(signal.SIGINT)
         self.assertIsNotNone(demo.wait(10), "still running 10 s after Ctrl+C")
         self.assertEqual(demo.stderr(), b"")
+
+
+# Debian 12's Wine 8 treats every program as DPI-aware; Wine 10 stretches one whose
+# manifest does not say it is, as Windows does.
+@unittest.skipUnless(os.environ.get("MARROWBY_WINE10_ROOT"), "no Wine 10 root (needs root)")
+class OnAScaledDisplay(unittest.TestCase):
+    def test_window_keeps_1280x720_and_the_picture_at_96_144_and_192_dpi(self):
+        wine10 = [os.path.join(ROOT, "scripts", "in-linux-root"), os.environ[
+            "MARROWBY_WINE10_ROOT"], "env", "WINEPREFIX=" + PREFIX_DIR + "/10", "WINEARCH=win64"]
+        work = harness.make_workdir()  # in /tmp, which the root sees
+        for path in (harness.BIN, os.path.join(BUILD, "tests", "draw_frame.exe")):
+            shutil.copy(path, work)
+        # The real program, then the reference frame in a window that the program's own
+        # start-up code makes, with the same manifest; the scale is read as a server starts.
+        for dpi, exe in ((d, e) for d in (96, 144, 192) for e in ("marrowby", "draw_frame")):
+            with self.subTest(dpi=dpi, exe=exe):
+                subprocess.run(wine10 + ["sh", "-c", "wineserver -k; wine reg add 'HKCU\\Control "
+                                f"Panel\\Desktop' /v LogPixels /t REG_DWORD /d {dpi} /f && "
+                                "wineserver -w"], cwd=work, capture_output=True, check=True)
+                with mock.patch.multiple(harness, WRAPPER=wine10 + ["wine"], BIN=exe + ".exe"):
+                    demo = harness.Demo(work)
+                self.addCleanup(demo.finish)
+                win = demo.window(timeout=60)
+                self.assertEqual(test_shell.window_geometry(win), (harness.TITLE, 1280, 720))
+                time.sleep(1)
+                shot = subprocess.run(["import", "-silent", "-window", win, "-depth", "8",
+                                       "rgb:-"], capture_output=True, check=True).stdout
+                self.assertEqual((harness.escape(demo, win), demo.stderr()), (0, b""))
+                self.assertTrue(exe == "marrowby" or picture.compare(shot)[0], "not the picture")
 
 
 def main():

@@ -4,7 +4,7 @@
 //
 // The frames go to a real GLUT window, made by the program's own createWindow
 // (run it under Xvfb). The demo pays for its swap, a copy of the back buffer to
-// the X server, inside every 15 ms tick, so the swap belongs in each figure and
+// the X server, inside every tick (kTickMilliseconds), so the swap belongs in each figure and
 // the empty frame is a true clear and swap. --offscreen draws into a framebuffer
 // object on a surfaceless EGL context instead, for a machine without X; there is
 // no swap there, and the glFinish that ends every frame stands in for it.
@@ -79,7 +79,7 @@ struct Case {
     const char* name = "";
     bool empty = false;
     RenderResources resources{};
-    float spin = 0, tilt = 0, scroll = 0;
+    Clocks clocks{0, 0, 0};
     std::vector<double> ms;
     std::vector<double> cpuMs; // all threads of the process: what the frame costs the machine
     long errorFrames = 0;
@@ -198,10 +198,8 @@ void swapOrNothing() {
 // One frame of a case, advancing that case's own clocks first: each case sees
 // the same sequence of clock values whatever the interleaving.
 void drawCaseFrame(Case& c) {
-    const Clocks next = nextTick({c.spin, c.tilt, c.scroll});
-    c.spin = spinClock = next.spin;
-    c.tilt = tiltClock = next.tilt;
-    c.scroll = scrollClock = next.scroll;
+    c.clocks = nextTick(c.clocks);
+    setClocks(c.clocks);
     if (c.empty) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else {

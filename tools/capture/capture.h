@@ -14,6 +14,10 @@ struct FrameRate {
 // What the output path's extension asks for.
 enum class OutputKind { Unknown, H264Video, Vp9Video, WebpPicture, GifPicture };
 
+// A picture's default: one frame every kPictureTicks ticks (rateEveryNthTick).
+constexpr long kPictureTicks = 3;
+// The rate that shows one frame every n ticks, in lowest terms (n = 3: 200/9).
+FrameRate rateEveryNthTick(long n);
 // Parses "60" or "200/9" (whole numbers up to 1000000); false for anything else or zero.
 bool parseFrameRate(const char* text, FrameRate* rate);
 // Parses seconds such as "10", "2.5" or ".125" (at most 6 decimals, at most a day)
@@ -23,7 +27,7 @@ bool parseSeconds(const char* text, long* micros);
 bool parseCount(const char* text, long max, long* value);
 // The number of frames at rate that fills micros, to the nearest frame, at least 1.
 long frameCountFor(long micros, FrameRate rate);
-// The tick output frame f shows: the whole number of 15 ms periods in f / rate seconds.
+// The tick output frame f shows: the whole number of tick periods in f / rate seconds.
 long tickForFrame(long frame, FrameRate rate);
 // The length of frames at rate, to the nearest microsecond.
 long microsForFrames(long frames, FrameRate rate);

@@ -22,6 +22,7 @@
 
 #include "app/app.h"
 #include "capture.h"
+#include "data_files.h"
 #include "offscreen.h"
 #include "render/render.h"
 
@@ -33,9 +34,9 @@ namespace {
 constexpr int kWidth = kWindowWidth;
 constexpr int kHeight = kWindowHeight;
 constexpr long kMaxFrames = 100000000;
-const char* const kDataFiles[] = {"simple.vert",  "simple.frag",  "texture.tga", "texture2.tga",
-                                  "texture3.tga", "texture4.tga", "marrowby.ogg"};
-const char* const kMusicFile = "marrowby.ogg";
+const char* const kDataFiles[] = {MARROWBY_DATA_FILES};
+const char* const kImageFiles[] = {MARROWBY_IMAGE_FILES};
+const char* const kMusicFile = MARROWBY_MUSIC_FILE;
 
 struct Options {
     std::string output;
@@ -48,11 +49,12 @@ struct Options {
 };
 
 void printUsage(FILE* to) {
+    const FrameRate picture = rateEveryNthTick(kPictureTicks);
     std::fprintf(
         to,
         "usage: capture [options]\n"
         "Draws the demo frame by frame at exactly the ticks each frame's time falls in\n"
-        "(one tick every 15 ms), however long drawing takes, and writes a video with\n"
+        "(one tick every %d ms), however long drawing takes, and writes a video with\n"
         "the music looped under it, a short animated picture, or the raw frames.\n"
         "\n"
         "  -o, --output PATH     what to write, chosen by its extension (default marrowby.mp4):\n"
@@ -61,14 +63,15 @@ void printUsage(FILE* to) {
         "  -d, --duration SECS   length, e.g. 30 or 2.5 (default 60; 4 for a picture)\n"
         "  -n, --frames N        length in frames, instead of --duration\n"
         "  -r, --fps RATE        frames per second, whole or a fraction such as 200/9\n"
-        "                        (default 60; 200/9 for a picture, every third tick)\n"
+        "                        (default 60; %ld/%ld for a picture, every %ld ticks)\n"
         "  -w, --width W         width of a picture (default 640)\n"
         "      --data DIR        the folder holding the demo's seven data files (default data)\n"
         "      --raw PATH        write the frames instead, raw: 1280x720 8-bit RGB, top row\n"
         "                        first, one after another (- for standard output)\n"
         "  -h, --help            show this help\n"
         "\n"
-        "Needs ffmpeg on PATH for everything but --raw. Progress goes to standard error.\n");
+        "Needs ffmpeg on PATH for everything but --raw. Progress goes to standard error.\n",
+        kTickMilliseconds, picture.num, picture.den, kPictureTicks);
 }
 
 int fail(const char* format, ...) {
@@ -285,7 +288,7 @@ int main(int argc, char** argv) {
     }
     const bool picture = kind == OutputKind::WebpPicture || kind == OutputKind::GifPicture;
     if (o.rate.num == 0) {
-        o.rate = picture ? FrameRate{200, 9} : FrameRate{60, 1};
+        o.rate = picture ? rateEveryNthTick(kPictureTicks) : FrameRate{60, 1};
     }
     if (o.frames == 0) {
         o.frames = frameCountFor(o.micros ? o.micros : (picture ? 4 : 60) * 1000000L, o.rate);
@@ -333,7 +336,7 @@ int main(int argc, char** argv) {
                                renderResources.texture3, renderResources.texture4};
     for (int i = 0; i < 4; ++i) {
         if (textures[i] == 0) {
-            return fail("%s/%s could not be used as a texture", o.data.c_str(), kDataFiles[2 + i]);
+            return fail("%s/%s could not be used as a texture", o.data.c_str(), kImageFiles[i]);
         }
     }
 
@@ -351,7 +354,7 @@ int main(int argc, char** argv) {
 
     // The clocks move only by the program's own tick step, one tick at a time, from
     // 0: each frame's clocks are those the running program has after that many ticks.
-    spinClock = tiltClock = scrollClock = 0;
+    setClocks({0, 0, 0});
     long tick = 0;
     bool written = true;
     int writeErrno = 0;

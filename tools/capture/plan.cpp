@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <strings.h>
 
 static_assert(sizeof(long) >= 8, "frame and tick arithmetic needs 64-bit longs");
@@ -51,6 +52,12 @@ bool endsWith(const std::string& s, const char* suffix) {
 }
 
 } // namespace
+
+FrameRate rateEveryNthTick(long n) {
+    const long num = 1000, den = n * kTickMillis;
+    const long common = std::gcd(num, den);
+    return {num / common, den / common};
+}
 
 bool parseFrameRate(const char* text, FrameRate* rate) {
     long num = 0, den = 1;
@@ -117,7 +124,7 @@ long frameCountFor(long micros, FrameRate rate) {
 }
 
 long tickForFrame(long frame, FrameRate rate) {
-    // f / rate seconds hold f * den * 1000 / (num * 15) ticks of 15 ms.
+    // f / rate seconds hold f * den * 1000 / (num * kTickMilliseconds) whole ticks.
     return mulDivFloor(frame, rate.den * 1000, rate.num * kTickMillis);
 }
 

@@ -16,7 +16,10 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.environ.get("MARROWBY_MEASURE_BUILD", os.path.join(ROOT, "build", "measure"))
 DATA = os.path.join(ROOT, "data")  # --data names another folder: a candidate art set
-NOMINAL_FPS = 1000.0 / 15.0
+sys.path.insert(0, os.path.join(ROOT, "tools", "constants"))
+from constants import cpp_constant  # noqa: E402
+
+NOMINAL_FPS = 1000.0 / cpp_constant("kTickMilliseconds")
 TARGETS = ["marrowby", "swap_timer", "minimal_glut", "bench_frame"]
 
 
@@ -302,7 +305,8 @@ def run_all(args, tmp):
         ("a/c (medians)", "%.1f" % (am / cm), "", ""),
         ("GL errors in benchmark frames", str(errs), "0", verdict(errs == 0)),
         ("marrowby fps over %g s" % args.seconds,
-         "%.2f (x%.4f of 66.67)" % (fps, fps / NOMINAL_FPS), ">= 65.33", verdict(fps >= 0.98 * NOMINAL_FPS)),
+         "%.2f (x%.4f of %.2f)" % (fps, fps / NOMINAL_FPS, NOMINAL_FPS), ">= %.2f" % (0.98 * NOMINAL_FPS),
+         verdict(fps >= 0.98 * NOMINAL_FPS)),
         ("  frame interval median / p99",
          "%.2f / %.2f ms" % (t["marrowby"]["median"], t["marrowby"]["p99"]), "", ""),
         ("minimal GLUT, same timer, fps", "%.2f" % t["minimal_glut"]["fps"], "", ""),

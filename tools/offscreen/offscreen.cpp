@@ -40,10 +40,7 @@ bool loadDemoResources(const char* dataDir) {
 }
 
 void setClocksToTick(long n) {
-    const Clocks c = clocksAtTick(n);
-    spinClock = c.spin;
-    tiltClock = c.tilt;
-    scrollClock = c.scroll;
+    setClocks(clocksAtTick(n));
 }
 
 std::vector<unsigned char> readFramebufferRgb(int w, int h) {

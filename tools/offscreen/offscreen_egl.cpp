@@ -1,5 +1,5 @@
-// Linux's offscreen context, Mesa through EGL's surfaceless platform, and PNG files
-// through libpng (which the Windows build does without).
+// The Debian build's offscreen context, Mesa through EGL's surfaceless platform, and
+// PNG files through libpng (the Windows and any-Linux builds use offscreen_glut.cpp).
 #include "offscreen.h"
 
 #include <EGL/egl.h>

@@ -1,25 +1,34 @@
 // Draws the reference frame (spin 0.7, tilt 0.3, scroll 3.1) with the program's own
 // start-up and frame code and writes its pixels raw, RGB, top row first: libpng is
 // not built for Windows, so the comparison with the reference runs in Python.
-//   draw_frame DATA_DIR OUT.rgb
+// Without arguments it shows the frame in its window, the data read from the working
+// folder, until Escape: a test then reads the window's pixels from the X server.
+//   draw_frame [DATA_DIR OUT.rgb]
 #include <cstdio>
 
 #include "app/app.h"
 #include "offscreen.h"
 #include "render/render.h"
 
+#include <GL/freeglut.h> // after GLEW, which the headers above include
+
 int main(int argc, char** argv) {
-    if (argc != 3 || !createOffscreenContext()) {
-        std::fprintf(stderr, "usage: draw_frame DATA_DIR OUT.rgb (with a GL context)\n");
+    if ((argc != 1 && argc != 3) || !createOffscreenContext()) {
+        std::fprintf(stderr, "usage: draw_frame [DATA_DIR OUT.rgb] (with a GL context)\n");
         return 2;
     }
-    createOffscreenFramebuffer(kWindowWidth, kWindowHeight);
-    if (!loadDemoResources(argv[1])) {
+    if (argc == 3) {
+        createOffscreenFramebuffer(kWindowWidth, kWindowHeight);
+    }
+    if (!loadDemoResources(argc == 3 ? argv[1] : ".")) {
         return 1;
     }
-    spinClock = 0.7f;
-    tiltClock = 0.3f;
-    scrollClock = 3.1f;
+    setClocks({0.7f, 0.3f, 3.1f});
+    if (argc == 1) {
+        glutDisplayFunc(onDisplay);
+        glutKeyboardFunc(onKey);
+        glutMainLoop();
+    }
     drawFrame();
     const std::vector<unsigned char> rgb = readFramebufferRgb(kWindowWidth, kWindowHeight);
     std::FILE* out = std::fopen(argv[2], "wb");
