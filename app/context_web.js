@@ -4,7 +4,7 @@
 // its record of the context's state, GLctx, ABORT): app/context_web.cpp names the
 // emscripten version this was written against, and the build fails on another.
 mergeInto(LibraryManager.library, {
-    webWatchGlContext__deps: ["$GL", "$callUserCallback"],
+    webWatchGlContext__deps: ["$GL", "$callUserCallback", "glutPostRedisplay"],
     webWatchGlContext: function () {
         const canvas = Module.canvas;
         if (!canvas) return;
@@ -51,7 +51,11 @@ mergeInto(LibraryManager.library, {
             lost = false;
             // A shader that no longer builds ends the program (status -1), as at start-up.
             callUserCallback(_webRemakeGlResources);
-            if (!ABORT) report("restored");
+            // A paused demo has no tick to ask for the next frame: its picture comes
+            // back at the clocks where they stopped.
+            if (ABORT) return;
+            _glutPostRedisplay();
+            report("restored");
         });
     },
 });

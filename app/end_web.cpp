@@ -4,8 +4,15 @@
 // status 0 to the page's onExit.
 #include "app/app.h"
 
+#include <GL/freeglut.h>
 #include <emscripten/emscripten.h>
 
 void endDemo() {
     emscripten_force_exit(0);
+}
+
+// Called by the page's pause (app/tick_web.js) when it holds the first tick, which is
+// what registers the keyboard: Escape ends a paused demo too.
+extern "C" EMSCRIPTEN_KEEPALIVE void webListenForKeys() {
+    glutKeyboardFunc(onKey);
 }

@@ -12,7 +12,12 @@
 // start nothing until the control turns the sound on. While the page is hidden the
 // audio context is suspended; shown again it is resumed, and where the browser wants
 // a gesture for that (or the system interrupted the audio session) the music waits
-// for one again.
+// for one again. While the page has paused the demo (webMusic.setPaused) the audio
+// context is suspended and the loop keeps its place; Play resumes it.
+//
+// A browser whose Web Audio cannot decode Ogg Vorbis (Safari before 18.4) gets the
+// music decoded by the page: vorbis.wasm.gz, stb_vorbis built into a module of its
+// own (web/vorbis/vorbis.c), fetched only then.
 //
 // The music itself is JavaScript, in app/music_web.js, which also says what the page
 // hears of it (Module.onMusic).

@@ -57,9 +57,12 @@ def in_every_engine(cls):
 
 @in_every_engine
 class ShippedPage(unittest.TestCase):
+    disk = False
+
     @classmethod
     def setUpClass(cls):
-        cls.b = Browser(SITE, engine=cls.engine)
+        cls.site = site_copy() if cls.disk else SITE
+        cls.b = Browser(cls.site, engine=cls.engine, disk=cls.disk)
         cls.b.driver.get(cls.b.url)
         cls.b.wait("document.getElementById('veil').hidden && window.__watch.frames.length >= 10")
         cls.b.watch_exit()
@@ -67,6 +70,7 @@ class ShippedPage(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.b.close()
+        cls.disk and shutil.rmtree(cls.site)
 
     def test_1_loads_and_draws_every_quad_of_a_frame_without_errors(self):
         self.assertEqual(self.b.driver.title, "marrowby &c &c")
@@ -89,6 +93,8 @@ class ShippedPage(unittest.TestCase):
         self.assertEqual(len(s or []), 1, s)
         self.assertTrue(s[0]["loop"])
         self.assertAlmostEqual(s[0]["duration"], 24 * 4 * 60 / 108, delta=0.05)  # 53.3 s
+        self.assertFalse(self.b.js("return performance.getEntries().some(e => e.name.endsWith("
+                                   "'vorbis.wasm.gz'))"), "the page's own decoder was fetched")
 
     def test_2a_its_audio_context_runs(self):
         if self.b.silent:
@@ -105,9 +111,15 @@ class ShippedPage(unittest.TestCase):
         self.assertEqual(self.b.js("return window.__watch.frames.length"), frames)
         self.assertEqual([s["stopped"] for s in self.b.js("return window.__watch.sources")],
                          [True])
-        self.assertEqual(self.b.js("return document.getElementById('message').textContent"),
-                         "The demo has ended.")
+        self.assertEqual(self.b.js("return [message.textContent, pause.hidden, still.hidden]"),
+                         ["The demo has ended.", True, True])
         self.assertEqual(self.b.errors(), [])
+
+
+@in_every_engine
+class FromDisk(ShippedPage):
+    """The same, the site's files opened from disk as a file:// URL, with no server."""
+    disk = True
 
 
 class TestBuild(unittest.TestCase):
@@ -222,11 +234,11 @@ class PageMessages(unittest.TestCase):
 
 @contextlib.contextmanager
 def opened(change=lambda d: None, wait="document.getElementById('veil').hidden", size=None,
-           engine="chromium", replace_from=None):
+           engine="chromium", replace_from=None, before=""):
     """A browser on a site copy altered by change(folder), a phone if `size`, opened if `wait`."""
     d = site_copy(replace_from)
     change(d)
-    b = Browser(d, engine=engine)
+    b = Browser(d, engine=engine, before=before)
     try:
         size and b.phone(*size)
         if wait:
@@ -257,6 +269,84 @@ class SoundControlAndHiddenPage(unittest.TestCase):
             self.assertTrue(b.wait("__watch.times.at(-1) > performance.now() - 100"))
             self.assertEqual(b.js("return __watch.audioStates")[-2:],
                              [["suspended", True], ["running", False]])
+
+
+MOVING = "[__watch.frames.length, pause.textContent, still.hidden, __watch.audioState]"
+
+
+class Pause(unittest.TestCase):
+    def test_paused_still_and_silent_through_hiding_sound_and_lost_picture_then_plays(self):
+        with opened(wait=SETTLED, replace_from=TEST_BUILD) as (b, _):
+            b.click()
+            b.wait("__watch.audioState === 'running'")
+            b.click("pause")
+            n, shot = b.js("return __watch.frames.length"), b.picture()
+            b.click("mute"), b.click("mute"), b.lose_context(), b.lose_context(restore=True)
+            self.assertTrue(b.wait("veil.hidden && __watch.frames.length > %d" % n))  # drawn again
+            time.sleep(1)
+            self.assertEqual([b.js("return " + MOVING), b.picture()],
+                             [[n + 1, "Play", True, "suspended"], shot])
+            b.driver.switch_to.new_window("tab")  # no screenshot after: it may wait for a frame
+            time.sleep(1)
+            b.driver.switch_to.window(b.driver.window_handles[0])
+            time.sleep(1)
+            self.assertEqual(b.js("return " + MOVING), [n + 1, "Play", True, "suspended"])
+            b.click("pause")
+            self.assertTrue(b.wait("__watch.frames.length > %d && " % (n + 5) + MOVING))
+            self.assertEqual(b.js("return " + MOVING)[1:], ["Pause", True, "running"])
+
+    def test_reduced_motion_starts_still_on_the_first_frame_play_starts_it_escape_ends_it(self):
+        with opened(wait=None) as (b, _):
+            b.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [
+                {"name": "prefers-reduced-motion", "value": "reduce"}]})
+            b.driver.get(b.url)
+            b.wait("veil.hidden && Module.webMusic.settled && __watch.firstFrameAt")
+            b.click()  # would ask for sound
+            time.sleep(1)
+            self.assertEqual(b.js("return " + MOVING), [0, "Play", False, None])
+            b.click("pause")
+            self.assertTrue(b.wait("__watch.frames.length > 5 && __watch.audioState === 'running'"))
+            self.assertEqual(b.js("return " + MOVING)[1:], ["Pause", True, "running"])
+            b.driver.refresh()
+            b.wait("veil.hidden && __watch.firstFrameAt")
+            b.watch_exit()
+            b.escape()
+            self.assertEqual(b.wait("__watch.exitStatus !== null && [__watch.exitStatus]"), [0])
+
+
+class PauseByKeyboardInWebkit(unittest.TestCase):
+    def test_enter_on_the_control_pauses_and_plays(self):
+        with opened(wait=SETTLED, engine="webkit") as (b, _):
+            for now in ("Play", "Pause"):
+                b.js("pause.focus()")
+                b.escape("\ue007")
+                n = b.js("return __watch.frames.length")
+                time.sleep(1)
+                moved = b.js("return __watch.frames.length") > n + 2
+                self.assertEqual([b.js("return pause.textContent"), moved], [now, now == "Pause"])
+
+
+class VorbisFallback(unittest.TestCase):
+    """Web Audio refusing the Ogg file, as Safari before 18.4 does."""
+
+    def test_decoded_by_the_page_plays_after_a_click_and_loops_as_the_browser_decodes_it(self):
+        refuse = ("window.__decode = BaseAudioContext.prototype.decodeAudioData;"
+                  " BaseAudioContext.prototype.decodeAudioData = () =>"
+                  " Promise.reject(new DOMException('no Ogg here', 'EncodingError'));")
+        with opened(wait=SETTLED, before=refuse) as (b, _):
+            b.click()
+            s = b.wait("__watch.sources.filter(s => s.started)")
+            self.assertEqual([(x["loop"], round(x["duration"], 2)) for x in s or []], [(1, 53.33)])
+            b.js("const ours = Module.webMusic.buffer; fetch('marrowby.ogg').then(r =>"
+                 " r.arrayBuffer()).then(d => __decode.call(new OfflineAudioContext(2, 1, 44100),"
+                 " d)).then(theirs => { let worst = 0; for (const c of [0, 1]) { const a ="
+                 " ours.getChannelData(c), b = theirs.getChannelData(c); for (let i = 0; i <"
+                 " a.length; i++) worst = Math.max(worst, Math.abs(a[i] - b[i])); }"
+                 " window.__same = [ours.length, theirs.length, worst]; })")
+            n, m, worst = b.wait("window.__same")
+            self.assertEqual(n, m)
+            self.assertLess(worst, 1e-3)
+            self.assertEqual(b.errors(), [])
 
 
 class FirstVisitOnSlow4G(unittest.TestCase):

@@ -197,13 +197,14 @@ def webkit(size):
 
 
 class Browser:
-    """One server and one browser on a site folder. `before` runs in the page before
-    the watch script (and so before the page's own)."""
+    """One server and one browser on a site folder, or with `disk` no server: the
+    folder's index.html (which gets the watch script inline) opened as a file:// URL.
+    `before` runs in the page before the watch script (and so before the page's own)."""
 
-    def __init__(self, site, size=(1280, 800), engine="chromium", before=""):
+    def __init__(self, site, size=(1280, 800), engine="chromium", before="", disk=False):
         self.engine, self.servers = engine, []
-        self.url = self.serve(site, before)
-        self.server = self.servers[0]
+        self.url = self.from_disk(site, before) if disk else self.serve(site, before)
+        self.server = self.servers[0] if self.servers else None
         # Why the page's audio context cannot run here, if it cannot.
         self.silent = None
         if engine == "firefox" and not (os.path.exists("/dev/snd") or os.environ.get("PULSE_SERVER")
@@ -231,6 +232,16 @@ class Browser:
         threading.Thread(target=server.serve_forever, daemon=True).start()
         self.servers.append(server)
         return "http://127.0.0.1:%d/" % server.server_address[1]
+
+    def from_disk(self, site, before=""):
+        """The site's index.html with the watch script inline, as a file:// URL."""
+        page = os.path.join(os.path.abspath(site), "index.html")
+        with open(page, "rb") as f:
+            html = f.read()
+        with open(page, "wb") as f:
+            f.write(html.replace(b"<head>", b"<head><script>%s\n%s</script>"
+                                 % (before.encode(), WATCH.encode()), 1))
+        return "file://" + page
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
@@ -278,17 +289,19 @@ class Browser:
                               {"type": "pointerDown", "button": 0},
                               {"type": "pointerUp", "button": 0}]})
 
+    def picture(self):
+        """What the canvas shows, as a PNG screenshot (no read-back of the GL buffer)."""
+        return self.driver.find_element("id", "canvas").screenshot_as_png
+
     def lose_context(self, restore=False):
         self.js("(window.__lose = window.__lose || Module.ctx.getExtension('WEBGL_lose_context'))"
                 "[arguments[0] ? 'restoreContext' : 'loseContext']()", restore)  # as browsers do
 
     def close(self):
         self.driver.quit()
-        for other in self.servers[1:]:
-            other.shutdown()
-            other.server_close()
-        self.server.shutdown()
-        self.server.server_close()
+        for server in self.servers:
+            server.shutdown()
+            server.server_close()
 
     def first_visit(self, network=None):
         """A first visit, no cache, over NETWORKS[network]: (ms to first frame, bytes by then)."""

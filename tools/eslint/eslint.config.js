@@ -41,7 +41,10 @@ module.exports = [
             globals: {
                 LibraryManager: "readonly", mergeInto: "readonly", Module: "readonly",
                 GL: "readonly", ABORT: "readonly", callUserCallback: "readonly",
-                _webRemakeGlResources: "readonly",
+                _webRemakeGlResources: "readonly", _glutPostRedisplay: "readonly",
+                GLUT: "readonly", safeSetTimeout: "readonly", getWasmTableEntry: "readonly",
+                runtimeKeepalivePush: "readonly", runtimeKeepalivePop: "readonly",
+                _webListenForKeys: "readonly",
             },
         },
         rules: {"strict": "off"},

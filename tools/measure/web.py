@@ -27,7 +27,7 @@ from browser import NETWORKS, Browser, Quiet  # noqa: E402
 
 SITE_FILES = ["index.html", "page.js", "sw.js", "manifest.webmanifest", "icon.svg",
               "marrowby-192.png", "marrowby-512.png", "marrowby.js.gz", "marrowby.wasm.gz",
-              "marrowby.data.gz", "marrowby.ogg"]
+              "marrowby.data.gz", "marrowby.ogg", "vorbis.wasm.gz", "from-disk.js"]
 LIGHTHOUSE = os.path.join(ROOT, "build", "lighthouse")
 # The browser tests of each engine, as unittest -k patterns.
 ENGINES = [("Chromium, headless", ["ShippedPage.test", "PageMessages.test", "TestBuild"]),

@@ -18,7 +18,7 @@
         progress.hidden = true;
         restart.hidden = !offerRestart;
         veil.hidden = false;
-        sound.hidden = true;
+        updateSoundHint();
     }
 
     function fail(text) {
@@ -61,9 +61,35 @@
     // and the page promises nothing.
     let music = "asks";
     function updateSoundHint() {
-        sound.hidden = state !== "running" || pictureLost || muted || music !== "asks";
+        sound.hidden = state !== "running" || pictureLost || muted || paused || music !== "asks";
         mute.hidden = state !== "running" || music === "none" || music === "ended";
+        pause.hidden = state !== "running" || music === "ended";
+        still.hidden = pause.hidden || !stillAsked;
     }
+
+    // The pause: the clocks' tick waits (app/tick_web.js) and nothing new is drawn, the
+    // picture staying; the music's audio context is suspended, the loop keeping its
+    // place. A visitor whose system asks for reduced motion finds the demo paused on
+    // its first frame, and silent, until Play.
+    const pause = document.getElementById("pause");
+    const still = document.getElementById("still");
+    let stillAsked = window.matchMedia("(prefers-reduced-motion: reduce)").matches;
+    let paused = false, playAgain = null;
+    function setPaused(now) {
+        if (now === paused) return;
+        paused = now;
+        pause.textContent = paused ? "Play" : "Pause";
+        if (paused) {
+            Module.paused = new Promise((resolve) => { playAgain = resolve; });
+        } else {
+            stillAsked = false;
+            Module.paused = null;
+            playAgain();
+        }
+        if (Module.webMusic) Module.webMusic.setPaused(paused);
+        updateSoundHint();
+    }
+    pause.addEventListener("click", () => setPaused(!paused));
 
     // The sound control: off is silent while the loop goes on, and the choice is
     // kept for the next visit, where a visitor who chose off is not asked for sound.
@@ -132,7 +158,9 @@
 
     // The site keeps itself for visits with no network, once this visit's downloads,
     // the music's included, are over, so that it does not compete with them.
-    let keeping = false;
+    // Opened from disk there is no site to keep, nor to install.
+    const fromDisk = location.protocol === "file:";
+    let keeping = fromDisk;
     function keepSite() {
         if (keeping || !navigator.serviceWorker) return;
         keeping = true;
@@ -171,6 +199,7 @@
     }
 
     window.Module = {
+        paused: null,
         canvas: canvas,
         musicMuted: muted,
         soundControl: mute,
@@ -186,7 +215,7 @@
                 const manifest = document.createElement("link");
                 manifest.rel = "manifest";
                 manifest.href = "manifest.webmanifest";
-                document.head.appendChild(manifest);
+                if (!fromDisk) document.head.appendChild(manifest);
                 if (Module.webMusic && Module.webMusic.settled) keepSite();
             }
         },
@@ -206,6 +235,28 @@
             }
         },
     };
+
+    if (stillAsked) setPaused(true);
+
+    // Opened from disk, Chromium and WebKit refuse to fetch the page's own files, but
+    // load a script of its folder: from-disk.js holds every file the page and the
+    // program fetch, and fetch() hands them out from there.
+    if (fromDisk) {
+        const kept = new Promise((resolve, reject) => {
+            const script = document.createElement("script");
+            script.src = "from-disk.js";
+            script.onload = () => resolve(window.marrowbyFromDisk);
+            script.onerror = () => reject(new Error("from-disk.js is missing beside index.html"));
+            document.head.appendChild(script);
+        });
+        const fetchFromNetwork = window.fetch;
+        window.fetch = (url, options) => kept.then((stored) => {
+            if (!stored[url]) return fetchFromNetwork(url, options);
+            const text = atob(stored[url]), bytes = new Uint8Array(text.length);
+            for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+            return new Response(bytes, {headers: {"Content-Length": String(bytes.length)}});
+        });
+    }
 
     // The three downloads side by side, their progress together, each inflated as
     // it arrives. Each file is gzipped; a host that sends it with Content-Encoding:

@@ -1,0 +1,31 @@
+// The pause of a web page, in emscripten's GLUT timer, which emscripten takes in as a
+// library (--js-library, in web/CMakeLists.txt) in place of its own glutTimerFunc:
+// while the page has paused the demo (Module.paused, a promise kept until Play) the
+// timer holds the clocks' tick (app/tick.cpp's onTick) and runs it then, so the
+// clocks stop and nothing new is drawn. The desktop has no pause. It reaches into
+// emscripten's GLUT and runtime: app/context_web.cpp's check of emscripten's version
+// holds for it too.
+mergeInto(LibraryManager.library, {
+    glutTimerFunc__deps: ["$safeSetTimeout", "$getWasmTableEntry", "$runtimeKeepalivePush",
+                          "$runtimeKeepalivePop", "$GLUT"],
+    glutTimerFunc__sig: "viii",
+    glutTimerFunc: function (msec, func, value) {
+        function tick() {
+            if (!Module.paused) {
+                getWasmTableEntry(func)(value);
+                return;
+            }
+            // The first tick registers the keyboard: a demo paused from its start
+            // still ends on Escape.
+            if (!GLUT.keyboardFunc) _webListenForKeys();
+            // A held tick keeps the runtime alive as a waiting timer does: with no
+            // timer left, the runtime would end itself after the next callback.
+            runtimeKeepalivePush();
+            Module.paused.then(() => {
+                runtimeKeepalivePop();
+                safeSetTimeout(tick, 0);
+            });
+        }
+        safeSetTimeout(tick, msec);
+    },
+});

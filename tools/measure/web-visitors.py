@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+# The page for every visitor, measured on built sites (scripts/build-web DIR), each
+# given as NAME=DIR (say before=... after=...): in Chromium, Firefox ESR and WebKitGTK
+# the site opened from disk as a file:// URL (the first frame's time and draws, the
+# music after a click, Escape, or the message the page shows instead); in Chromium a
+# first visit's bytes and time to the first frame on emulated Slow 4G, and the bytes
+# a visit adds where Web Audio cannot decode the music (the page's own decoder).
+#   bash scripts/with-xvfb /usr/bin/python3 tools/measure/web-visitors.py before=DIR after=DIR
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tools", "browser"))
+from browser import Browser  # noqa: E402
+
+REFUSE_OGG = ("BaseAudioContext.prototype.decodeAudioData = () =>"
+              " Promise.reject(new DOMException('no Ogg here', 'EncodingError'));")
+BYTES = "return performance.getEntries().reduce((n, e) => n + (e.transferSize || 0), 0)"
+
+
+def from_disk(site, engine):
+    """What a visitor sees of the site opened from disk in `engine`, in one line."""
+    with tempfile.TemporaryDirectory() as d:
+        copy = os.path.join(d, "site")
+        shutil.copytree(site, copy)
+        b = Browser(copy, engine=engine, disk=True)
+        try:
+            b.driver.get(b.url)
+            if not b.wait("document.getElementById('veil').hidden && __watch.frames.length >= 10",
+                          30):
+                return "does not run: \"%s\"" % b.js("return message.textContent")
+            first, draws = b.js("return [__watch.firstFrameAt, [...new Set(__watch.frames)]]")
+            b.click()
+            music = b.wait("__watch.sources.filter(s => s.started && s.loop).length", 20)
+            b.js("const f = Module.onExit; Module.onExit = s => { __watch.exitStatus = s; f(s); }")
+            b.escape()
+            ended = b.wait("__watch.exitStatus === 0", 10)
+            return "runs: first frame %.2f s after navigation, %s draws a frame, music after a" \
+                   " click %s, Escape %s" % (first / 1e3, "/".join(map(str, draws)),
+                                              "plays" if music else "silent",
+                                              "ends it" if ended else "does not end it")
+        finally:
+            b.close()
+
+
+def fallback_bytes(site):
+    """(bytes, whether the music plays) of a visit with a click for the music, and the
+    same where Web Audio cannot decode it, each in a fresh profile with the cache off."""
+    out = []
+    for before in ("", REFUSE_OGG):
+        b = Browser(site, before=before)
+        try:
+            b.driver.execute_cdp_cmd("Network.enable", {})
+            b.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+            b.driver.get(b.url)
+            b.wait("veil.hidden && Module.webMusic.settled")
+            b.click()
+            played = b.wait("__watch.sources.filter(s => s.started).length", 20)
+            time.sleep(1)
+            out.append((b.js(BYTES), "plays" if played else "silent"))
+        finally:
+            b.close()
+    return out
+
+
+def main():
+    sites = [a.split("=", 1) for a in sys.argv[1:]]
+    for name, site in sites:
+        for engine in ("chromium", "firefox", "webkit"):
+            print("%s, from disk in %s: %s" % (name, engine, from_disk(site, engine)))
+        b = Browser(site)
+        try:
+            ms, sent = b.first_visit("Slow 4G")
+        finally:
+            b.close()
+        print("%s, first visit on Slow 4G: first frame %.2f s, %s bytes before it"
+              % (name, ms / 1e3, format(sent, ",")))
+        plain, fallback = fallback_bytes(site)
+        print("%s, a visit with the music: %s bytes, music %s; where Web Audio cannot decode it:"
+              " %s bytes (%+d), music %s" % (name, format(plain[0], ","), plain[1],
+                                             format(fallback[0], ","), fallback[0] - plain[0],
+                                             fallback[1]))
+
+
+if __name__ == "__main__":
+    main()
