@@ -329,11 +329,12 @@ class PauseByKeyboardInWebkit(unittest.TestCase):
 class VorbisFallback(unittest.TestCase):
     """Web Audio refusing the Ogg file, as Safari before 18.4 does."""
 
+    refuse = ("window.__decode = BaseAudioContext.prototype.decodeAudioData;"
+              " BaseAudioContext.prototype.decodeAudioData = () =>"
+              " Promise.reject(new DOMException('no Ogg here', 'EncodingError'));")
+
     def test_decoded_by_the_page_plays_after_a_click_and_loops_as_the_browser_decodes_it(self):
-        refuse = ("window.__decode = BaseAudioContext.prototype.decodeAudioData;"
-                  " BaseAudioContext.prototype.decodeAudioData = () =>"
-                  " Promise.reject(new DOMException('no Ogg here', 'EncodingError'));")
-        with opened(wait=SETTLED, before=refuse) as (b, _):
+        with opened(wait=SETTLED, before=self.refuse) as (b, _):
             b.click()
             s = b.wait("__watch.sources.filter(s => s.started)")
             self.assertEqual([(x["loop"], round(x["duration"], 2)) for x in s or []], [(1, 53.33)])
@@ -347,6 +348,16 @@ class VorbisFallback(unittest.TestCase):
             self.assertEqual(n, m)
             self.assertLess(worst, 1e-3)
             self.assertEqual(b.errors(), [])
+
+    def test_the_decoder_kept_by_the_worker_once_fetched_plays_with_no_network(self):
+        with opened(wait="navigator.serviceWorker.controller", before=self.refuse) as (b, _):
+            b.driver.refresh()  # the decoder now comes through the worker
+            self.assertTrue(b.wait("caches.match('vorbis.wasm.gz').then(r => !!r)"))
+            b.stop_server()
+            b.driver.refresh()
+            b.wait(SETTLED)
+            b.click()
+            self.assertTrue(b.wait("__watch.sources.filter(s => s.started && s.loop).length"))
 
 
 class FirstVisitOnSlow4G(unittest.TestCase):

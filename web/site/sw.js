@@ -5,6 +5,9 @@
 "use strict";
 const CACHE = "marrowby-@CACHE@";
 const FILES = ["@FILES@"];
+// Fetched only by a browser that cannot decode the music itself: kept once it has been,
+// so that such a browser plays the music with no network too.
+const LATER = ["@LATER@"];
 
 self.addEventListener("install", (event) => {
     event.waitUntil(caches.open(CACHE)
@@ -26,7 +29,10 @@ self.addEventListener("fetch", (event) => {
     const request = event.request, url = new URL(request.url);
     if (request.method !== "GET" || url.origin !== self.location.origin) return;
     const key = url.pathname.endsWith("/index.html") ? "./" : request;
-    event.respondWith(caches.open(CACHE)
-        .then((cache) => cache.match(key, {ignoreSearch: true}))
-        .then((hit) => hit || fetch(request)));
+    const later = LATER.some((name) => url.pathname.endsWith("/" + name));
+    event.respondWith(caches.open(CACHE).then((cache) => cache.match(key, {ignoreSearch: true})
+        .then((hit) => hit || fetch(request).then((response) => {
+            if (later && response.ok) event.waitUntil(cache.put(request, response.clone()));
+            return response;
+        }))));
 });
