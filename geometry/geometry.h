@@ -27,5 +27,9 @@ struct QuadBuffers {
     GLuint vertexBuffer;
     GLuint quadIndexBuffers[5];
 };
+// The quads the frame binds once for a whole layer, by their element buffers: the
+// spinning squares bind quads 0 to 2, one a draw.
+constexpr int kMirroredSquareQuad = 3; // the 2.8 square with t mirrored
+constexpr int kUprightQuad = 4;        // the upright 2 by 4 rectangle
 // Creates and fills the array buffer and the five element buffers; the last ones stay bound.
 QuadBuffers createQuadBuffers();

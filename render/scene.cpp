@@ -6,11 +6,11 @@
 
 // Each row: texture, quad, unit, sampler, draws.
 const FrameLayer kFrameLayers[kFrameLayerCount] = {
-    {&RenderResources::texture3, 3, Unit::Kept, Sampler::Set, kTileDraws},
-    {&RenderResources::texture4, 4, Unit::Kept, Sampler::Set, 1},
+    {&RenderResources::texture3, kMirroredSquareQuad, Unit::Kept, Sampler::Set, kTileDraws},
+    {&RenderResources::texture4, kUprightQuad, Unit::Kept, Sampler::Set, 1},
     {&RenderResources::texture1, kQuadPerDraw, Unit::Selected, Sampler::Set, 3},
     // No unit or sampler of its own: both still hold from the spinning squares.
-    {&RenderResources::texture2, 3, Unit::Kept, Sampler::Kept, 1},
+    {&RenderResources::texture2, kMirroredSquareQuad, Unit::Kept, Sampler::Kept, 1},
 };
 
 Mat4 frameProjection() {
