@@ -56,7 +56,7 @@ def fallback_bytes(site):
             b.driver.execute_cdp_cmd("Network.enable", {})
             b.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
             b.driver.get(b.url)
-            b.wait("veil.hidden && Module.webMusic.settled")
+            b.wait("veil.hidden && Module.state.settled")
             b.click()
             played = b.wait("__watch.sources.filter(s => s.started).length", 20)
             time.sleep(1)
