@@ -11,7 +11,7 @@ import {startPicture} from "./picture.js";
 import {fetchFromDisk, load} from "./load.js";
 import {fromDisk, startSite} from "./site.js";
 
-// Nothing runs on after a failure, and the messages of a failure stay.
+// Only the first failure is told, and none after the end; the music hears of it and stops.
 function fail(text) {
     if (state.phase === "ended" || state.phase === "failed") return;
     show(text, true);
@@ -39,7 +39,6 @@ function makeModule() {
         onAbort: trouble,
         onExit(status) {
             if (status === 0) {
-                if (state.phase === "failed") return;
                 show("The demo has ended.", true);
                 state.set({phase: "ended"});
             } else {
