@@ -12,6 +12,9 @@ mergeInto(LibraryManager.library, {
     glutTimerFunc: function (msec, func, value) {
         function tick() {
             const state = Module.state;
+            // A demo that failed stops moving under the page's message; with no tick left
+            // waiting, its runtime ends.
+            if (state && state.phase === "failed") return;
             if (!state || !state.paused) {
                 getWasmTableEntry(func)(value);
                 return;
