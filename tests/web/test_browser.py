@@ -8,6 +8,7 @@ import contextlib
 import gzip
 import io
 import itertools
+import json
 import os
 import pathlib
 import re
@@ -15,6 +16,7 @@ import shutil
 import sys
 import tempfile
 import unittest
+import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "lib"))
@@ -49,14 +51,19 @@ def site_copy(replace_from=None, drop=()):
     return d
 
 
-def in_every_engine(cls):
-    """The class runs in Chromium as it is, and in the other engines as subclasses
-    named after them (ShippedPageInFirefox, ...)."""
-    cls.engine = "chromium"
-    for engine in ("firefox", "webkit"):
-        name = "%sIn%s" % (cls.__name__, engine.capitalize())
-        globals()[name] = type(name, (cls,), {"engine": engine})
-    return cls
+def in_engines(*engines):
+    """The class runs in Chromium as it is, and in `engines` as subclasses named after
+    them (ShippedPageInFirefox, ...)."""
+    def add(cls):
+        cls.engine = "chromium"
+        for engine in engines:
+            name = "%sIn%s" % (cls.__name__, engine.capitalize())
+            globals()[name] = type(name, (cls,), {"engine": engine})
+        return cls
+    return add
+
+
+in_every_engine = in_engines("firefox", "webkit")
 
 
 @in_every_engine
@@ -189,6 +196,20 @@ class TestBuild(unittest.TestCase):
         self.assertTrue(ok, "%d pixels differ by more than the slack" % differing)
 
 
+# What the visitor meets when the demo fails (the music never started, or stopped),
+# and when it runs without music.
+LOAD = "The demo could not be loaded: "
+STOPPED = "The demo stopped (status %d): its shaders could not be read or built. The" \
+    " browser's console shows why."
+SILENT = {"state": "running", "music": "none", "message": None, "offers": ["pause"], "sounding": 0}
+FRAGMENT_SHADER = [f for f in harness.DATA_FILES if f.endswith(".frag")][0]
+
+
+def failed(message, music="asks"):
+    return {"state": "failed", "music": music, "message": message, "offers": ["restart"],
+            "sounding": 0}
+
+
 # The test build's frame at fixed clocks as an FNV-1a hash; what the page shows of it all.
 FRAME = ("const p = Module.ccall('webTestDrawAt', 'number', ['number', 'number', 'number'],"
          " [0.7, 0.3, 3.1]), px = Module.HEAPU8.subarray(p, p + %d);"
@@ -219,6 +240,18 @@ class LostContext(unittest.TestCase):
                              [{FRAME_DRAWS}, [], frame, page, ["loading", "running", "lost",
                                                                "running"], []])
             b.silent or self.assertEqual(b.js("return __watch.audioState"), "running")
+            # Gone again, and back with a fragment shader that no longer builds: the demo
+            # stops there, silent, says so and offers a fresh start; the picture stays away.
+            b.js("FS.writeFile(arguments[0], 'not GLSL;')", FRAGMENT_SHADER)
+            b.lose_context()
+            b.lose_context(restore=True)
+            self.assertTrue(b.wait("Module.state.phase === 'failed'"))
+            drawn = b.js("return __watch.frames.length")
+            self.assertTrue(b.frames(10))
+            self.assertEqual([b.seen(), b.js("return [__watch.frames.length, Module.state.lost, %s,"
+                                             " __watch.sources.map(s => s.stopped)]" % STATES)],
+                             [failed(STOPPED % -1, "ended"), [drawn, True, ["loading", "running",
+                              "lost", "running", "lost", "failed"], [True]]])
 
 
 @in_every_engine
@@ -306,6 +339,62 @@ class SoundControlAndHiddenPage(unittest.TestCase):
                              [["suspended", True], ["running", False]])
 
 
+class WhileItRuns(unittest.TestCase):
+    """What a browser refuses a running demo, and an error the page did not expect."""
+    # Storage refused, as with cookies blocked; the audio context's resume refused while
+    # __refuse is set, as outside a gesture; a context refused altogether.
+    NO_STORAGE = ("Object.defineProperty(window, 'localStorage', {get() {"
+                  " throw new DOMException('refused', 'SecurityError'); }});"
+                  "const resume = AudioContext.prototype.resume; AudioContext.prototype.resume ="
+                  " function () { return window.__refuse ? Promise.reject(new DOMException("
+                  "'refused', 'NotAllowedError')) : resume.call(this); };")
+    NO_AUDIO = ("window.AudioContext = function () {"
+                " throw new DOMException('refused', 'NotAllowedError'); };")
+
+    def test_storage_refused_sound_interrupted_and_not_resumed_then_an_error(self):
+        with opened(wait=SETTLED, before=self.NO_STORAGE) as (b, _):
+            asks = {"state": "running", "music": "asks", "message": None,
+                    "offers": ["sound", "mute", "pause"], "sounding": 0}
+            playing = dict(asks, music="playing", offers=["mute", "pause"], sounding=1)
+            self.assertEqual(b.seen(), asks)
+            b.click("mute")  # off for this visit, with nowhere to keep it
+            self.assertEqual([b.seen(), b.js("return mute.getAttribute('aria-pressed')")],
+                             [dict(asks, offers=["mute", "pause"]), "true"])
+            b.click("mute")  # on: a gesture, so the music starts
+            self.assertTrue(b.wait("__watch.audioState === 'running'"))
+            self.assertEqual(b.seen(), playing)
+            # The system interrupts the sound and the browser will not resume it unasked:
+            # the page asks again, and a click brings the loop back where it was.
+            b.js("window.__refuse = true; Module.webMusic.context.suspend()")
+            self.assertEqual(b.wait("Module.state.music === 'asks' && __watch.audioState"),
+                             "suspended")
+            self.assertEqual(b.seen(), dict(asks, sounding=1))
+            b.js("window.__refuse = false")
+            b.click()
+            self.assertTrue(b.wait("Module.state.music === 'playing' &&"
+                                   " __watch.audioState === 'running'"))
+            self.assertEqual(b.seen(), playing)
+            # The demo stops on an error of the page's own: silent, still, and Escape
+            # leaves what the page said.
+            b.js("document.body.appendChild(document.createElement('script')).textContent ="
+                 " \"setTimeout(() => { throw new Error('a fault of the page'); })\"")
+            self.assertTrue(b.wait("Module.state.phase === 'failed'") and b.frames(3))
+            n = b.js("return __watch.frames.length")  # the last tick's frame is drawn by now
+            b.escape()
+            self.assertTrue(b.wait("__watch.inputs === 4") and b.frames(10))
+            seen = b.seen()
+            self.assertRegex(seen["message"], "^The demo stopped with an error: .*a fault of")
+            self.assertEqual([seen, b.js("return [__watch.frames.length, %s]" % STATES)], [
+                failed(seen["message"], "ended"), [n, ["loading", "running", "failed"]]])
+
+    def test_audio_refused_it_runs_silently(self):
+        with opened(wait=SETTLED, before=self.NO_AUDIO) as (b, _):
+            b.click()
+            self.assertTrue(b.frames(3))
+            self.assertEqual([b.seen(), b.js("return [__watch.inputs, __watch.warnings]")],
+                             [SILENT, [1, ["marrowby: the demo runs silently: refused"]]])
+
+
 MOVING = "[__watch.frames.length, pause.textContent, still.hidden, __watch.audioState, %s]" % STATE
 
 
@@ -317,7 +406,11 @@ class Pause(unittest.TestCase):
             b.click("pause")
             self.assertTrue(b.frames(3))  # a frame the last tick asked for is drawn by now
             n, shot = b.js("return __watch.frames.length"), b.picture()
-            b.click("mute"), b.click("mute"), b.lose_context(), b.lose_context(restore=True)
+            b.click("mute"), b.click("mute"), b.lose_context()
+            # Away for longer than a moment, it offers a fresh start, until it comes back.
+            self.assertEqual(b.wait("!restart.hidden && message.textContent"),
+                             "The picture did not come back. Starting again brings it back.")
+            b.lose_context(restore=True)
             self.assertTrue(b.wait("veil.hidden && __watch.frames.length > %d" % n))  # drawn again
             self.assertTrue(b.frames(10))
             paused = [n + 1, "Play", True, "suspended", "paused"]
@@ -425,12 +518,31 @@ class InstalledAndOffline(unittest.TestCase):
             b.look_away(until=lambda: "/sw.js?new" in b.server.paths)
             self.assertTrue(b.wait(kept % "k.join() === 'marrowby-next'"))
             b.stop_server()
-            b.driver.refresh()
-            self.assertTrue(b.wait("window.__watch.frames.length >= 5 && Module.state.settled"))
+            # Offline, opened at its start URL and at one with a query string, as a link
+            # or an app's launcher may add one.
+            start = urllib.parse.urljoin(b.url, json.loads(
+                pathlib.Path(d, "manifest.webmanifest").read_text())["start_url"])
+            for url in (start, start + "?ref=x"):
+                b.driver.get(url)
+                self.assertTrue(b.wait("__watch.frames.length >= 5 && Module.state.settled"), url)
             b.click()
             self.assertEqual(len(b.wait("window.__watch.sources.filter(s => s.started && s.loop)")
                                  or []), 1)
             self.assertEqual(b.errors(), [])
+            # A file gone from the cache, offline: without the music the demo runs silently,
+            # without its package it says it could not be loaded.
+            forget = "caches.open(%r).then(c => c.delete(%%r))" % "marrowby-next"
+            self.assertTrue(b.wait(forget % "marrowby.ogg"))
+            b.driver.refresh()
+            self.assertTrue(b.wait(SETTLED))
+            b.click()
+            self.assertTrue(b.frames(3))
+            self.assertEqual(b.seen(), SILENT)
+            self.assertTrue(b.wait(forget % "marrowby.data.gz"))
+            b.driver.refresh()
+            self.assertTrue(b.wait("Module.state.phase === 'failed'"))
+            self.assertEqual(b.seen(), failed(LOAD + "marrowby.data.gz did not arrive (Failed to"
+                                                     " fetch)"))
 
 
 class Phone(unittest.TestCase):
@@ -459,33 +571,54 @@ for (const e of document.querySelectorAll('#stage, #bar > *, #veil > *')) {
 return d.scrollWidth > innerWidth || d.scrollHeight > innerHeight ? ['scrolls'] : out;"""
 
 
-class BrokenDownloads(unittest.TestCase):
-    def test_program_or_package_cut_or_corrupt_says_so_and_starts_nothing(self):
-        def damage(d, name, cut):
-            data = bytearray(pathlib.Path(d, name).read_bytes())
-            data[len(data) // 2] ^= 0x55
-            pathlib.Path(d, name).write_bytes(data[:len(data) * 2 // 3] if cut else data)
-        loaded = "!document.getElementById('message').textContent.startsWith('Loading')"
-        for name, cut in itertools.product(("marrowby.js.gz", "marrowby.wasm.gz",
-                                            "marrowby.data.gz"), (1, 0)):
-            with self.subTest(name=name, cut=cut), \
-                    opened(lambda d: damage(d, name, cut), loaded) as (b, _):
-                self.assertEqual(b.js("return [document.getElementById('message').textContent"
-                                      ".startsWith('The demo could not be loaded'),"
-                                      " window.__watch.firstFrameAt, typeof FS]"),
-                                 [True, None, "undefined"])
+# Each download failing as a host or a network fails it (tools/browser's Watched), and
+# what the visitor is told: the program's files stop the demo before it starts; the
+# music's and its decoder's leave it running silently, saying why in the console.
+DOWNLOADS = [(name, fault, told) for name in ("marrowby.js.gz", "marrowby.wasm.gz",
+                                              "marrowby.data.gz")
+             for fault, told in ((404 if "js" in name else 503, "did not arrive (HTTP %s)"),
+                                 ("drop", "was cut short"), ("short", "arrived damaged"),
+                                 ("damage", "arrived damaged or incomplete"))] + [
+    ("marrowby.ogg", 404, "marrowby.ogg: HTTP 404"), ("marrowby.ogg", "drop", "marrowby.ogg: "),
+    ("marrowby.ogg", b"\0" * 4096, "marrowby.ogg is no Ogg Vorbis file"),
+    ("vorbis.wasm.gz", 404, "vorbis.wasm.gz: HTTP 404"),
+    ("vorbis.wasm.gz", "drop", "vorbis.wasm.gz: ")]
 
-    def test_without_the_music_silent_and_no_sound_promised(self):
-        ogg = lambda d: pathlib.Path(d, "marrowby.ogg")  # noqa: E731
-        for change in (lambda d: ogg(d).unlink(),
-                       lambda d: ogg(d).write_bytes(b"\0" * 4096 + ogg(d).read_bytes()[4096:])):
-            with opened(change, "window.__watch.frames.length >= 5 && Module.state.settled") \
-                    as (b, _):
-                b.click()
+
+@in_engines("webkit")
+class Downloads(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.b = Browser(SITE, engine=cls.engine)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.b.close()
+
+    def test_each_failing_as_hosts_and_networks_fail_them(self):
+        b = self.b
+        for name, fault, told in DOWNLOADS:
+            # The engines differ in how a dropped connection ends a body (Chromium fails
+            # the read, Firefox and WebKit end it as if whole); the rest is the page's own.
+            if self.engine != "chromium" and fault != "drop":
+                continue
+            with self.subTest(name=name, fault=fault):
+                before = VorbisFallback.refuse if name.startswith("vorbis") else ""
+                b.driver.get(b.serve(SITE, before, {name: fault}))
+                if not told.startswith(name):  # the program's
+                    self.assertTrue(b.wait("!message.textContent.startsWith('Loading')", 30))
+                    seen = b.seen()
+                    self.assertTrue(seen["message"].startswith(
+                        LOAD + name + " " + told.replace("%s", str(fault))), seen["message"])
+                    self.assertEqual([seen, b.js("return [__watch.firstFrameAt, typeof FS]")],
+                                     [failed(seen["message"]), [None, "undefined"]])
+                    continue
+                self.assertTrue(b.wait("__watch.frames.length >= 5 && Module.state.settled"))
+                b.click()  # it would ask for the music
                 self.assertTrue(b.frames(3))
-                self.assertEqual(b.js("return [Module.state.music, __watch.sources.length,"
-                                      " sound.hidden && mute.hidden, __watch.inputs]"),
-                                 ["none", 0, True, 1])
+                self.assertEqual([b.seen(), b.js("return __watch.inputs")], [SILENT, 1])
+                self.assertTrue(b.js("return __watch.warnings.join()").startswith(
+                    "marrowby: the demo runs silently: " + told), b.js("return __watch.warnings"))
 
 
 if __name__ == "__main__":
