@@ -5,7 +5,8 @@
 
 #include "render/state.h"
 
-// The window's size in pixels, never changed or reacted to afterwards.
+// The window's title, and its size in pixels, never changed or reacted to afterwards.
+constexpr char kWindowTitle[] = "marrowby &c &c";
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 720;
 // The timer's period in milliseconds: one tick of the clocks each.
