@@ -52,7 +52,8 @@ class OnTheHost(unittest.TestCase):
         self.addCleanup(rec.kill)
 
         def loudest():
-            data = open(raw, "rb").read()
+            with open(raw, "rb") as f:
+                data = f.read()
             return max(map(abs, array.array("h", data[:len(data) // 2 * 2])), default=0)
 
         # On the host, whose libpulse SDL finds: the roots have none to load.
