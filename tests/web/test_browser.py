@@ -117,6 +117,12 @@ class ShippedPage(unittest.TestCase):
                          "return [c.width, c.height, r.width, r.height]")
         self.assertEqual(size[:2], [WIDTH, HEIGHT])
         self.assertAlmostEqual(size[2] / size[3], 16 / 9, delta=0.01)
+        # The downloads' progress as last told before the demo showed: every byte.
+        total = sum(os.path.getsize(os.path.join(self.site, f)) for f in site_files("kept")
+                    if f.endswith(".gz"))
+        kb = (total + 500) // 1000
+        self.assertEqual(self.b.js("return [progress.value, progress.max, message.textContent]"),
+                         [total, total, "Loading the demo… %d of %d kB" % (kb, kb)])
 
     def test_2_music_waits_for_a_click_then_loops_from_one_source(self):
         self.running(untouched=True)
