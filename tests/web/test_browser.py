@@ -132,6 +132,8 @@ class ShippedPage(unittest.TestCase):
         s = self.playing()
         self.assertTrue(s[0]["loop"])
         self.assertAlmostEqual(s[0]["duration"], 24 * 4 * 60 / 108, delta=0.05)  # 53.3 s
+        # Whole frames at the rate it was decoded at: the loop was not resampled on the way.
+        self.assertEqual(s[0]["frames"], s[0]["rate"] * 24 * 4 * 60 / 108)
         self.assertFalse(self.b.js("return performance.getEntries().some(e => e.name.endsWith("
                                    "'vorbis.wasm.gz'))"), "the page's own decoder was fetched")
 
@@ -527,11 +529,11 @@ class InstalledAndOffline(unittest.TestCase):
             b.look_away(until=lambda: "/sw.js?new" in b.server.paths)
             self.assertTrue(b.wait(kept % "k.join() === 'marrowby-next'"))
             b.stop_server()
-            # Offline, opened at its start URL and at one with a query string, as a link
-            # or an app's launcher may add one.
+            # Offline, opened at its start URL, at one with a query string (as a link or an
+            # app's launcher may add one) and by the page's own name.
             start = urllib.parse.urljoin(b.url, json.loads(
                 pathlib.Path(d, "manifest.webmanifest").read_text())["start_url"])
-            for url in (start, start + "?ref=x"):
+            for url in (start, start + "?ref=x", start + "index.html"):
                 b.driver.get(url)
                 self.assertTrue(b.wait("__watch.frames.length >= 5 && Module.state.settled"), url)
             b.click()
@@ -558,10 +560,14 @@ class Phone(unittest.TestCase):
     def test_everything_fits_upright_and_sideways_and_the_hints_speak_of_taps(self):
         for size, t in itertools.product(zip((360, 740, 390, 844), (740, 360, 844, 390)), (1, 0)):
             say = [["Click or press a key for sound", "Esc ends the demo"], ["Tap for sound", 0]][t]
-            with self.subTest(size=size, touch=t), opened(size=size + (t,)) as (b, _):
+            # An iPhone's size and touch: there the browser makes no element fullscreen.
+            iphone = t and size[0] in (390, 844)
+            no_fullscreen = "delete Element.prototype.requestFullscreen;" if iphone else ""
+            with self.subTest(size=size, touch=t), \
+                    opened(size=size + (t,), before=no_fullscreen) as (b, _):
                 self.assertEqual(b.js("return [...document.querySelectorAll('#bar > *')]"
                                       ".map(e => e.offsetWidth && e.textContent).slice(0, 3)"),
-                                 say + ["Fullscreen"])
+                                 say + [0 if iphone else "Fullscreen"])
                 for state in ("running", "ended"):
                     self.assertEqual(b.js(FITS), [], state)
                     b.escape()

@@ -86,7 +86,9 @@ window.__watch = {frames: [], times: [], draws: 0, modes: {}, errors: [], firstF
     const s = {loop: null, duration: null, started: false, stopped: false};
     w.sources.push(s);
     node.start = function (...a) {
-      Object.assign(s, {started: true, loop: node.loop, duration: node.buffer.duration});
+      const b = node.buffer;
+      Object.assign(s, {started: true, loop: node.loop, duration: b.duration, frames: b.length,
+                        rate: b.sampleRate});
       return start.apply(this, a);
     };
     node.stop = function (...a) { s.stopped = true; return stop.apply(this, a); };
