@@ -22,7 +22,9 @@ mergeInto(LibraryManager.library, {
         buffer: null,
         source: null,
         asked: false, // the visitor has clicked, tapped or pressed a key for sound
-        events: ["pointerdown", "pointerup", "touchend", "click", "keydown"],
+        // Not pointerdown: the music starting hides the sound hint, and the bar's buttons
+        // would move under a press on them before it ends, losing its click.
+        events: ["pointerup", "touchend", "click", "keydown"],
 
         report: function (music) {
             Module.state.set({music});
