@@ -189,6 +189,15 @@ class TestBuild(unittest.TestCase):
             self.assertEqual(fnv1a(words[:-16]), frame_hash(ticks), "after %d ticks" % ticks)
             self.assertEqual(words[-16:], [bits(x) for x in sm.projection()])
 
+    def test_the_clocks_never_run_ahead_of_the_ticks(self):
+        # A tick comes no sooner than its time after the last: a busy machine makes
+        # them fewer, never more. The spin clock says how many there were.
+        spin = "return [Module.ccall('webTestSpin', 'number', [], []), performance.now()]"
+        (s0, t0), _, (s1, t1) = self.b.js(spin), self.b.frames(10), self.b.js(spin)
+        self.assertGreater(s1, s0)
+        self.assertLessEqual((s1 - s0) / cpp_constant("kSpinStep"),
+                             (t1 - t0) / cpp_constant("kTickMilliseconds") + 2)
+
     def test_frame_at_fixed_clocks_matches_the_reference(self):
         rgba = base64.b64decode(self.b.js(
             "const p = Module.ccall('webTestDrawAt', 'number', ['number', 'number', 'number'],"
@@ -212,12 +221,12 @@ class TestBuild(unittest.TestCase):
 LOAD = "The demo could not be loaded: "
 STOPPED = "The demo stopped (status %d): its shaders could not be read or built. The" \
     " browser's console shows why."
-SILENT = {"state": "running", "music": "none", "message": None, "offers": ["pause"], "sounding": 0}
+SILENT = {"state": "running", "music": "none", "message": None, "shows": ["pause"], "sounding": 0}
 FRAGMENT_SHADER = [f for f in harness.DATA_FILES if f.endswith(".frag")][0]
 
 
 def failed(message, music="asks"):
-    return {"state": "failed", "music": music, "message": message, "offers": ["restart"],
+    return {"state": "failed", "music": music, "message": message, "shows": ["restart"],
             "sounding": 0}
 
 
@@ -327,11 +336,12 @@ def opened(change=lambda d: None, wait="document.getElementById('veil').hidden",
 
 
 class SoundControlAndHiddenPage(unittest.TestCase):
-    def test_off_on_off_by_tap_click_and_key_remembered_and_silent_while_hidden(self):
+    def test_off_on_by_tap_click_enter_and_space_remembered_and_silent_while_hidden(self):
         with opened(wait=SETTLED) as (b, _):
             b.click()  # the music starts at once: it is decoded already
             for press, off in ((lambda: b.click("mute", "touch"), True), (lambda: b.click("mute"),
-                               False), (lambda: b.js("mute.focus()") or b.escape("\ue007"), True)):
+                               False), (lambda: b.js("mute.focus()") or b.escape("\ue007"), True),
+                               (lambda: b.escape(" "), False), (lambda: b.click("mute"), True)):
                 press()
                 self.assertEqual(b.js(PAGE + ".concat(Module.webMusic.gain.gain.value)"), [
                     True, True, False, str(off).lower(), "playing", [False], "running",
@@ -365,12 +375,12 @@ class WhileItRuns(unittest.TestCase):
     def test_storage_refused_sound_interrupted_and_not_resumed_then_an_error(self):
         with opened(wait=SETTLED, before=self.NO_STORAGE) as (b, _):
             asks = {"state": "running", "music": "asks", "message": None,
-                    "offers": ["sound", "mute", "pause"], "sounding": 0}
-            playing = dict(asks, music="playing", offers=["mute", "pause"], sounding=1)
+                    "shows": ["sound", "mute", "pause"], "sounding": 0}
+            playing = dict(asks, music="playing", shows=["mute", "pause"], sounding=1)
             self.assertEqual(b.seen(), asks)
             b.click("mute")  # off for this visit, with nowhere to keep it
             self.assertEqual([b.seen(), b.js("return mute.getAttribute('aria-pressed')")],
-                             [dict(asks, offers=["mute", "pause"]), "true"])
+                             [dict(asks, shows=["mute", "pause"]), "true"])
             b.click("mute")  # on: a gesture, so the music starts
             self.assertTrue(b.wait("__watch.audioState === 'running'"))
             self.assertEqual(b.seen(), playing)
@@ -385,18 +395,21 @@ class WhileItRuns(unittest.TestCase):
             self.assertTrue(b.wait("Module.state.music === 'playing' &&"
                                    " __watch.audioState === 'running'"))
             self.assertEqual(b.seen(), playing)
-            # The demo stops on an error of the page's own: silent, still, and Escape
-            # leaves what the page said.
-            b.js("document.body.appendChild(document.createElement('script')).textContent ="
-                 " \"setTimeout(() => { throw new Error('a fault of the page'); })\"")
+            # An error of the page's own, here in a listener of its state as the sound goes
+            # off: the demo stops, silent and still, Escape leaves what the page said, and
+            # Start again brings it back.
+            b.js("Module.state.listen(() => { throw new Error('a fault of the page'); })")
+            b.click("mute")
             self.assertTrue(b.wait("Module.state.phase === 'failed'") and b.frames(3))
             n = b.js("return __watch.frames.length")  # the last tick's frame is drawn by now
             b.escape()
-            self.assertTrue(b.wait("__watch.inputs === 4") and b.frames(10))
+            self.assertTrue(b.wait("__watch.inputs === 5") and b.frames(10))
             seen = b.seen()
             self.assertRegex(seen["message"], "^The demo stopped with an error: .*a fault of")
             self.assertEqual([seen, b.js("return [__watch.frames.length, %s]" % STATES)], [
                 failed(seen["message"], "ended"), [n, ["loading", "running", "failed"]]])
+            b.click("restart")
+            self.assertTrue(b.wait("%s === 'running' && __watch.inputs === 0" % STATE))
 
     def test_audio_refused_it_runs_silently(self):
         with opened(wait=SETTLED, before=self.NO_AUDIO) as (b, _):
@@ -497,7 +510,10 @@ class VorbisFallback(unittest.TestCase):
 
     def test_the_decoder_kept_by_the_worker_once_fetched_plays_with_no_network(self):
         with opened(wait="navigator.serviceWorker.controller", before=self.refuse) as (b, _):
-            b.driver.refresh()  # the decoder now comes through the worker
+            b.driver.refresh()  # the decoder now comes through the worker, and plays
+            self.assertTrue(b.wait(SETTLED))
+            b.click()
+            self.assertTrue(b.wait("__watch.sources.filter(s => s.started && s.loop).length"))
             self.assertTrue(b.wait("caches.match('vorbis.wasm.gz').then(r => !!r)"))
             b.stop_server()
             b.driver.refresh()
@@ -561,19 +577,33 @@ class Phone(unittest.TestCase):
         for size, t in itertools.product(zip((360, 740, 390, 844), (740, 360, 844, 390)), (1, 0)):
             say = [["Click or press a key for sound", "Esc ends the demo"], ["Tap for sound", 0]][t]
             # An iPhone's size and touch: there the browser makes no element fullscreen.
+            # Elsewhere the test stands in for the browser's fullscreen, which headless
+            # Chromium does not enter.
             iphone = t and size[0] in (390, 844)
-            no_fullscreen = "delete Element.prototype.requestFullscreen;" if iphone else ""
-            with self.subTest(size=size, touch=t), \
-                    opened(size=size + (t,), before=no_fullscreen) as (b, _):
+            with self.subTest(size=size, touch=t), opened(size=size + (t,), before=(
+                    "delete Element.prototype.requestFullscreen;" if iphone else FAKE_FULLSCREEN)) \
+                    as (b, _):
                 self.assertEqual(b.js("return [...document.querySelectorAll('#bar > *')]"
                                       ".map(e => e.offsetWidth && e.textContent).slice(0, 3)"),
                                  say + [0 if iphone else "Fullscreen"])
+                if not iphone:  # the stage fills the screen; the note on Escape shows a while
+                    b.click("fullscreen")
+                    self.assertEqual(b.js(FULLSCREEN, True), ["stage", bool(t)])
+                    self.assertTrue(b.wait("note.hidden") if size[0] == 360 else
+                                    b.js(FULLSCREEN, False)[1])
                 for state in ("running", "ended"):
                     self.assertEqual(b.js(FITS), [], state)
                     b.escape()
                     b.wait("document.getElementById('restart').offsetWidth")
 
 
+FAKE_FULLSCREEN = ("Element.prototype.requestFullscreen = function () { window.__full = this.id;"
+                   " return Promise.resolve(); };")
+# Fullscreen entered (true) or left, as the browser tells it: what was asked to fill the
+# screen, and whether the note is hidden.
+FULLSCREEN = ("Object.defineProperty(document, 'fullscreenElement', {configurable: true,"
+              " value: arguments[0] ? stage : null});"
+              "document.dispatchEvent(new Event('fullscreenchange')); return [__full, note.hidden]")
 # Nothing scrolls; all shown is in the window (the veil's in the picture); no bar item wraps.
 FITS = """const out = [], d = document.documentElement, stage = document.getElementById('stage');
 for (const e of document.querySelectorAll('#stage, #bar > *, #veil > *')) {

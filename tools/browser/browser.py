@@ -99,8 +99,9 @@ window.__watch = {frames: [], times: [], draws: 0, modes: {}, errors: [], firstF
 
 SEEN = """const d = document.documentElement.dataset, on = id => !document.getElementById(id).hidden;
 return {state: d.state, music: d.music, message: on('veil') ? message.textContent : null,
-        offers: ['restart', 'sound', 'mute', 'pause'].filter(id => on(id) && (id !== 'restart'
-            || on('veil'))), sounding: __watch.sources.filter(s => s.started && !s.stopped).length};"""
+        shows: ['progress', 'restart', 'sound', 'mute', 'pause'].filter(id => on(id) &&
+            (!document.getElementById(id).closest('#veil') || on('veil'))),
+        sounding: __watch.sources.filter(s => s.started && !s.stopped).length};"""
 
 Quiet = type("Quiet", (http.server.SimpleHTTPRequestHandler,), {"log_message": lambda *a: None})
 
@@ -327,8 +328,9 @@ class Browser:
     def seen(self):
         """What the visitor meets: the page's state and the music's (its root's
         data-state and data-music), the message over the picture (None while the
-        picture shows), what the page offers of Start again, the sound hint, the sound
-        control and the pause, and how many music sources sound (started, not stopped)."""
+        picture shows), what the page shows of the progress bar, Start again, the sound
+        hint, the sound control and the pause, and how many music sources sound
+        (started, not stopped)."""
         return self.js(SEEN)
 
     def watch_exit(self):
