@@ -43,12 +43,11 @@ STATE = "document.documentElement.dataset.state"
 STATES = "__watch.states"
 
 
-def site_copy(replace_from=None, drop=()):
-    """A temporary copy of the site, less `drop`, with the files of `replace_from`."""
+def site_copy(replace_from=None):
+    """A temporary copy of the site, with the files of `replace_from`."""
     d = tempfile.mkdtemp(prefix="marrowby-site-")
     for name in os.listdir(SITE):
-        if name not in drop:
-            shutil.copy(os.path.join(SITE, name), d)
+        shutil.copy(os.path.join(SITE, name), d)
     for name in os.listdir(replace_from) if replace_from else []:
         shutil.copy(os.path.join(replace_from, name), d)
     return d
@@ -105,7 +104,8 @@ class ShippedPage(unittest.TestCase):
         return s
 
     def test_1_loads_and_draws_every_quad_of_a_frame_without_errors(self):
-        self.running()
+        self.running(untouched=True)
+        self.assertEqual(self.b.js("return document.activeElement.id"), "canvas")  # for the keys
         self.assertEqual(self.b.driver.title, harness.TITLE)
         self.assertEqual(self.b.errors(), [])
         w = self.b.js("return window.__watch")
@@ -150,6 +150,7 @@ class ShippedPage(unittest.TestCase):
         self.assertEqual(self.b.wait("window.__watch.exitStatus !== null"
                                      " && [window.__watch.exitStatus]"), [0])
         frames = self.b.js("return window.__watch.frames.length")
+        self.b.click()  # it would ask for the music again
         self.assertTrue(self.b.frames(10))  # ten chances to draw, none taken
         self.assertEqual(self.b.js("return window.__watch.frames.length"), frames)
         self.assertEqual([s["stopped"] for s in self.b.js("return window.__watch.sources")],
@@ -219,8 +220,9 @@ class TestBuild(unittest.TestCase):
 # What the visitor meets when the demo fails (the music never started, or stopped),
 # and when it runs without music.
 LOAD = "The demo could not be loaded: "
-STOPPED = "The demo stopped (status %d): its shaders could not be read or built. The" \
-    " browser's console shows why."
+DAMAGED = "arrived damaged or incomplete"
+SHADERS = "The demo %s (status -1): its shaders could not be read or built. The browser's" \
+    " console shows why."
 SILENT = {"state": "running", "music": "none", "message": None, "shows": ["pause"], "sounding": 0}
 FRAGMENT_SHADER = [f for f in harness.DATA_FILES if f.endswith(".frag")][0]
 
@@ -270,7 +272,7 @@ class LostContext(unittest.TestCase):
             self.assertTrue(b.frames(10))
             self.assertEqual([b.seen(), b.js("return [__watch.frames.length, Module.state.lost, %s,"
                                              " __watch.sources.map(s => s.stopped)]" % STATES)],
-                             [failed(STOPPED % -1, "ended"), [drawn, True, ["loading", "running",
+                             [failed(SHADERS % "stopped", "ended"), [drawn, True, ["loading", "running",
                               "lost", "running", "lost", "failed"], [True]]])
 
 
@@ -286,35 +288,28 @@ class PageMessages(unittest.TestCase):
     def tearDownClass(cls):
         cls.b.close()
 
-    def shows(self, site, contains, before="", restart=True):
-        """The page on `site` fails, saying `contains`, and offers Start again if `restart`."""
+    def test_each_instead_of_a_blank_page(self):
         b = self.b
-        try:
-            b.driver.get(b.serve(site, before))
-            text = b.wait("(t => t.startsWith('Loading') ? '' : t)"
-                          "(document.getElementById('message').textContent)", 30)
-            self.assertIn(contains, text or "")
-            self.assertEqual(b.js("return [%s, restart.hidden]" % STATE), ["failed", not restart])
-        finally:
-            if site != SITE:
-                shutil.rmtree(site)
-
-    def test_no_webgl2(self):
-        self.shows(SITE, "needs WebGL 2", restart=False, before="const g = HTMLCanvasElement"
-                   ".prototype.getContext; HTMLCanvasElement.prototype.getContext = function (k, a)"
-                   " { return k === 'webgl2' ? null : g.call(this, k, a); };")
-
-    def test_download_fails(self):
-        self.shows(site_copy(drop=["marrowby.data.gz"]), "could not be loaded")
-
-    def test_shader_that_does_not_build(self):
         # The fragment shader's first bytes in the package, overwritten in place.
-        d = site_copy()
-        path = os.path.join(d, "marrowby.data.gz")
-        data = gzip.decompress(pathlib.Path(path).read_bytes())
+        data = gzip.decompress(pathlib.Path(SITE, "marrowby.data.gz").read_bytes())
         at = data.index(b"#ifdef GL_ES")
-        pathlib.Path(path).write_bytes(gzip.compress(data[:at] + b"not GLSL;" + data[at + 9:]))
-        self.shows(d, "status -1")
+        broken = gzip.compress(data[:at] + b"not GLSL;" + data[at + 9:])
+        no_webgl2 = ("const g = HTMLCanvasElement.prototype.getContext;"
+                     " HTMLCanvasElement.prototype.getContext = function (k, a) {"
+                     " return k === 'webgl2' ? null : g.call(this, k, a); };")
+        cannot = "This browser cannot show the demo: "
+        for before, faults, message, restart in (
+                (no_webgl2, {}, cannot + "it needs WebGL 2, which is not available here (it may"
+                 " be turned off, or the graphics driver may be blocked).", False),
+                ("delete window.DecompressionStream;", {}, cannot + "it is too old to unpack the"
+                 " demo's compressed files (it needs DecompressionStream).", False),
+                ("", {"marrowby.data.gz": 404}, LOAD + "marrowby.data.gz did not arrive (HTTP 404)",
+                 True),
+                ("", {"marrowby.data.gz": broken}, SHADERS % "could not start", True)):
+            with self.subTest(message=message):
+                b.driver.get(b.serve(SITE, before, faults))
+                self.assertTrue(b.wait("%s === 'failed'" % STATE, 30))
+                self.assertEqual(b.seen(), dict(failed(message), shows=["restart"][:restart]))
 
 
 @contextlib.contextmanager
@@ -402,8 +397,9 @@ class WhileItRuns(unittest.TestCase):
             b.click("mute")
             self.assertTrue(b.wait("Module.state.phase === 'failed'") and b.frames(3))
             n = b.js("return __watch.frames.length")  # the last tick's frame is drawn by now
+            self.assertTrue(b.frames(10))  # ten chances to draw, none taken
             b.escape()
-            self.assertTrue(b.wait("__watch.inputs === 5") and b.frames(10))
+            self.assertTrue(b.wait("__watch.inputs === 5") and b.frames(3))
             seen = b.seen()
             self.assertRegex(seen["message"], "^The demo stopped with an error: .*a fault of")
             self.assertEqual([seen, b.js("return [__watch.frames.length, %s]" % STATES)], [
@@ -411,12 +407,14 @@ class WhileItRuns(unittest.TestCase):
             b.click("restart")
             self.assertTrue(b.wait("%s === 'running' && __watch.inputs === 0" % STATE))
 
-    def test_audio_refused_it_runs_silently(self):
-        with opened(wait=SETTLED, before=self.NO_AUDIO) as (b, _):
-            b.click()
-            self.assertTrue(b.frames(3))
-            self.assertEqual([b.seen(), b.js("return [__watch.inputs, __watch.warnings]")],
-                             [SILENT, [1, ["marrowby: the demo runs silently: refused"]]])
+    def test_audio_refused_or_absent_it_runs_silently(self):
+        for before, said in ((self.NO_AUDIO, ["marrowby: the demo runs silently: refused"]),
+                             ("delete window.AudioContext; delete window.webkitAudioContext;", [])):
+            with self.subTest(said=said), opened(wait=SETTLED, before=before) as (b, _):
+                b.click()
+                self.assertTrue(b.frames(3))
+                self.assertEqual([b.seen(), b.js("return [__watch.inputs, __watch.warnings]")],
+                                 [SILENT, [1, said]])
 
 
 MOVING = "[__watch.frames.length, pause.textContent, still.hidden, __watch.audioState, %s]" % STATE
@@ -591,10 +589,12 @@ class Phone(unittest.TestCase):
                     self.assertEqual(b.js(FULLSCREEN, True), ["stage", bool(t)])
                     self.assertTrue(b.wait("note.hidden") if size[0] == 360 else
                                     b.js(FULLSCREEN, False)[1])
+                sources = b.js("return __watch.sources.length")  # none yet on an iPhone
                 for state in ("running", "ended"):
                     self.assertEqual(b.js(FITS), [], state)
                     b.escape()
                     b.wait("document.getElementById('restart').offsetWidth")
+                self.assertEqual(b.js("return __watch.sources.length"), sources)  # Escape: none
 
 
 FAKE_FULLSCREEN = ("Element.prototype.requestFullscreen = function () { window.__full = this.id;"
@@ -622,12 +622,14 @@ return d.scrollWidth > innerWidth || d.scrollHeight > innerHeight ? ['scrolls'] 
 DOWNLOADS = [(name, fault, told) for name in ("marrowby.js.gz", "marrowby.wasm.gz",
                                               "marrowby.data.gz")
              for fault, told in ((404 if "js" in name else 503, "did not arrive (HTTP %s)"),
-                                 ("drop", "was cut short"), ("short", "arrived damaged"),
-                                 ("damage", "arrived damaged or incomplete"))] + [
-    ("marrowby.ogg", 404, "marrowby.ogg: HTTP 404"), ("marrowby.ogg", "drop", "marrowby.ogg: "),
+                                 ("drop", "was cut short%s"), ("short", DAMAGED),
+                                 ("damage", DAMAGED))] + [
+    ("marrowby.ogg", 404, "marrowby.ogg: HTTP 404"), ("marrowby.ogg", "drop", "marrowby.ogg: %s"),
     ("marrowby.ogg", b"\0" * 4096, "marrowby.ogg is no Ogg Vorbis file"),
     ("vorbis.wasm.gz", 404, "vorbis.wasm.gz: HTTP 404"),
-    ("vorbis.wasm.gz", "drop", "vorbis.wasm.gz: ")]
+    ("vorbis.wasm.gz", "drop", "vorbis.wasm.gz: %s")]
+# What each engine says of a dropped connection, of the program's files and the music's.
+DROPPED = {"chromium": (" (network error)", "Failed to fetch"), "webkit": ("", "cut short")}
 
 
 @in_engines("webkit")
@@ -650,20 +652,25 @@ class Downloads(unittest.TestCase):
             with self.subTest(name=name, fault=fault):
                 before = VorbisFallback.refuse if name.startswith("vorbis") else ""
                 b.driver.get(b.serve(SITE, before, {name: fault}))
-                if not told.startswith(name):  # the program's
-                    self.assertTrue(b.wait("!message.textContent.startsWith('Loading')", 30))
-                    seen = b.seen()
-                    self.assertTrue(seen["message"].startswith(
-                        LOAD + name + " " + told.replace("%s", str(fault))), seen["message"])
-                    self.assertEqual([seen, b.js("return [__watch.firstFrameAt, typeof FS]")],
-                                     [failed(seen["message"]), [None, "undefined"]])
+                program = not told.startswith(name)
+                if "%s" in told:
+                    told %= fault if fault != "drop" else DROPPED[self.engine][not program]
+                if program:
+                    self.assertTrue(b.wait("%s === 'failed'" % STATE, 30))
+                    self.assertEqual([b.seen(), b.js("return [__watch.firstFrameAt, typeof FS]")],
+                                     [failed(LOAD + name + " " + told), [None, "undefined"]])
                     continue
-                self.assertTrue(b.wait("__watch.frames.length >= 5 && Module.state.settled"))
+                self.assertTrue(b.wait(SETTLED))
                 b.click()  # it would ask for the music
                 self.assertTrue(b.frames(3))
-                self.assertEqual([b.seen(), b.js("return __watch.inputs")], [SILENT, 1])
-                self.assertTrue(b.js("return __watch.warnings.join()").startswith(
-                    "marrowby: the demo runs silently: " + told), b.js("return __watch.warnings"))
+                self.assertEqual([b.seen(), b.js("return [__watch.inputs, __watch.warnings]")],
+                                 [SILENT, [1, ["marrowby: the demo runs silently: " + told]]])
+        if self.engine == "chromium":  # a host that sends the .gz files Content-Encoding: gzip
+            b.driver.get(b.serve(SITE, VorbisFallback.refuse, {
+                name: "encoded" for name in site_files() if name.endswith(".gz")}))
+            self.assertTrue(b.wait(SETTLED))
+            b.click()
+            self.assertTrue(b.wait("__watch.sources.filter(s => s.started && s.loop).length"))
 
 
 if __name__ == "__main__":

@@ -74,6 +74,7 @@ window.__watch = {frames: [], times: [], draws: 0, modes: {}, errors: [], firstF
     };
     return gl;
   };
+  if (!window.AudioContext) return;  // a browser without Web Audio
   const createBufferSource = AudioContext.prototype.createBufferSource;
   AudioContext.prototype.createBufferSource = function () {
     const node = createBufferSource.call(this), start = node.start, stop = node.stop;
@@ -113,7 +114,8 @@ class Watched(Quiet):
     status (a number), "drop" (the connection closed two thirds of the way through,
     the whole length promised), "short" (two thirds of it, with a length that says so,
     as a host holding a truncated file sends it), "damage" (its middle byte changed) or
-    bytes (served in its place)."""
+    bytes (served in its place); or "encoded", no fault: sent whole with Content-Encoding:
+    gzip, as some hosts send a .gz file."""
 
     def handle(self):
         try:
@@ -133,6 +135,8 @@ class Watched(Quiet):
         self.send_response(200)
         self.send_header("Content-Type", self.guess_type(name))
         self.send_header("Content-Length", str(len(data) if fault == "drop" else len(body)))
+        if fault == "encoded":
+            self.send_header("Content-Encoding", "gzip")
         self.end_headers()
         self.wfile.write(body)
         if fault == "drop":
