@@ -398,12 +398,14 @@ class WhileItRuns(unittest.TestCase):
             self.assertTrue(b.wait("Module.state.phase === 'failed'") and b.frames(3))
             n = b.js("return __watch.frames.length")  # the last tick's frame is drawn by now
             self.assertTrue(b.frames(10))  # ten chances to draw, none taken
-            b.escape()
-            self.assertTrue(b.wait("__watch.inputs === 5") and b.frames(3))
             seen = b.seen()
             self.assertRegex(seen["message"], "^The demo stopped with an error: .*a fault of")
-            self.assertEqual([seen, b.js("return [__watch.frames.length, %s]" % STATES)], [
-                failed(seen["message"], "ended"), [n, ["loading", "running", "failed"]]])
+            self.assertEqual([seen, b.js("return __watch.frames.length")],
+                             [failed(seen["message"], "ended"), n])
+            b.escape()
+            self.assertTrue(b.wait("__watch.inputs === 5") and b.frames(3))
+            self.assertEqual([b.seen(), b.js("return " + STATES)],
+                             [seen, ["loading", "running", "failed"]])
             b.click("restart")
             self.assertTrue(b.wait("%s === 'running' && __watch.inputs === 0" % STATE))
 
