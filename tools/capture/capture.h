@@ -55,7 +55,7 @@ bool isVideo(OutputKind kind);
 // recommends for uploads. 0 up to 1280x720, which are encoded to a quality instead.
 long h264KilobitsPerSecond(FrameSize size, FrameRate rate);
 // Bytes of memory a capture at a size needs, the tool and ffmpeg together, with a
-// margin: measured here with tools/measure/capture-sizes.
+// margin over what was measured here.
 long memoryNeeded(FrameSize size, OutputKind kind);
 // Bytes the output will take on disk where that is known before it is made: raw
 // frames exactly, a video at a set rate within a margin; 0 when it cannot be told.

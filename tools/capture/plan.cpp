@@ -213,10 +213,10 @@ long h264KilobitsPerSecond(FrameSize size, FrameRate rate) {
 }
 
 long memoryNeeded(FrameSize size, OutputKind kind) {
-    // Peaks seen on Mesa's llvmpipe and Debian 12's ffmpeg (tools/measure/capture-sizes):
-    // the tool held 131 MB at 1920x1080 and 235 MB at 3840x2160, the tool and ffmpeg
-    // together 512 MB and 1331 MB for H.264, 568 MB at 1920x1080 for VP9. Half as
-    // much again for what differs elsewhere.
+    // Peaks seen on Mesa's llvmpipe and Debian 12's ffmpeg: the tool alone held 131 MB
+    // at 1920x1080 and 235 MB at 3840x2160; the tool and ffmpeg together 508 MB and
+    // 1363 MB for H.264 (tools/measure/capture-sizes.py), 568 MB at 1920x1080 for VP9.
+    // Half as much again for what differs elsewhere.
     const long pixels = long(size.width) * size.height;
     long bytes = 100000000 + 17 * pixels;
     if (kind != OutputKind::Unknown && kind != OutputKind::PngStill) {
