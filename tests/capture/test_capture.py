@@ -1,7 +1,8 @@
 """The capture tool as a process: raw frames that repeat exactly, videos that decode
-with the asked length, size, rate and music, animated pictures, a frame at 2160p, and
-the errors it reports (missing data, ffmpeg missing or failing, bad options, too
-little memory or disk) with a non-zero status."""
+with the asked length, size, rate and music, animated pictures, a frame at 2160p, the
+release's video and pictures made twice, and the errors it reports (missing data,
+ffmpeg missing or failing, bad options, too little memory or disk) with a non-zero status."""
+import filecmp
 import hashlib
 import json
 import os
@@ -21,6 +22,7 @@ import picture  # noqa: E402
 
 BIN = os.environ["CAPTURE_BIN"]
 DATA = os.environ["MARROWBY_DATA"]
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WIDTH, HEIGHT = cpp_constant("kWindowWidth"), cpp_constant("kWindowHeight")
 FRAME_BYTES = WIDTH * HEIGHT * 3
 
@@ -173,6 +175,35 @@ class Pictures(unittest.TestCase):
 
 
 class Sizes(unittest.TestCase):
+    def test_the_release_video_and_pictures_made_twice_are_the_same(self):
+        version = pathlib.Path(ROOT, "VERSION").read_text().split()[0]
+        video, shot = f"marrowby-{version}-1080p60.mp4", f"marrowby-{version}-screenshot.png"
+        runs = [tempfile.mkdtemp(prefix="release-media-") for _ in range(2)]
+        for d in runs:  # SHA256SUMS as scripts/package left it, and an older screenshot's
+            pathlib.Path(d, "SHA256SUMS").write_text(f"{'0' * 64}  a.zip\n{'1' * 64}  {shot}\n")
+            subprocess.run(["bash", os.path.join(ROOT, "scripts", "release-media"), "--length",
+                            "2", "--docs", os.path.join(d, "docs"), d], check=True,
+                           env=dict(os.environ, MARROWBY_CAPTURE=BIN), stdout=subprocess.PIPE)
+        for name in video, shot, "docs/screenshot.png", "docs/demo.webp":
+            self.assertTrue(filecmp.cmp(*(os.path.join(d, name) for d in runs), False), name)
+        streams, _ = probe(os.path.join(runs[0], video))
+        v = streams["video"]
+        self.assertEqual((v["codec_name"], v["profile"], v["pix_fmt"], v["width"], v["height"],
+                          v["r_frame_rate"], v["nb_read_frames"], streams["audio"]["codec_name"]),
+                         ("h264", "High", "yuv420p", 1920, 1080, "60/1", "120", "aac"))
+        self.assertGreaterEqual(int(v["bit_rate"]), 6000000)
+        data = pathlib.Path(runs[0], video).read_bytes()
+        self.assertLess(data.index(b"moov"), data.index(b"mdat"))  # +faststart
+        _, raw, _ = capture(runs[0], "--raw", "-", "-n", "1", "-s", "1920x1080", "--data", DATA,
+                            "--tick", str(cpp_constant("kStillTick")))
+        png = subprocess.run(["ffmpeg", "-v", "error", "-i", os.path.join(runs[0], shot), "-f",
+                              "rawvideo", "-pix_fmt", "rgb24", "-"], stdout=subprocess.PIPE).stdout
+        self.assertTrue(png == raw)  # the still at its tick
+        sums = pathlib.Path(runs[0], "SHA256SUMS").read_text().split()[1::2]
+        self.assertEqual(sums, ["a.zip", video, shot])
+        self.assertEqual(subprocess.run(["sha256sum", "--check", "--ignore-missing", "--quiet",
+                                         "SHA256SUMS"], cwd=runs[0]).returncode, 0)
+
     def test_the_reference_frame_at_2160p_is_the_reference_at_its_pixel_centres(self):
         # Every third pixel from the second is at a centre of the window's pixels, where
         # the window's frame is sampled. (Scaled down, a 1920x1080 frame averages across
