@@ -5,7 +5,8 @@
 
 #include "render/state.h"
 
-// The window's size in pixels, never changed or reacted to afterwards.
+// The window's title, and its size in pixels, never changed or reacted to afterwards.
+constexpr char kWindowTitle[] = "marrowby &c &c";
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 720;
 // The timer's period in milliseconds: one tick of the clocks each.
@@ -36,10 +37,10 @@ void onKey(unsigned char key, int x, int y);
 void createWindow(int* argc, char** argv);
 // Sets the GL state that never changes afterwards (clear values, blending).
 void setFixedGlState();
-// Loads the four textures into renderResources, in order; failures leave 0.
+// Loads the textures into renderResources, one per image in order; failures leave 0.
 void loadTextures();
 // Start-up's GL steps in order, from the files in the working directory: the fixed
-// state, the quad buffers, the four textures, the shader program and its locations.
+// state, the quad buffers, the textures, the shader program and its locations.
 // The only writer of renderResources. Ends the process with status -1 when the
 // shader program cannot be built.
 void createGlResources();

@@ -12,7 +12,7 @@ void createWindow(int* argc, char** argv) {
     glutInit(argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(kWindowWidth, kWindowHeight);
-    glutCreateWindow("marrowby &c &c");
+    glutCreateWindow(kWindowTitle);
     // A context without the GL 2.0 entry points fails at the first call through them.
     glewInit();
 }
