@@ -34,6 +34,12 @@ with open(os.path.join(_HERE, "..", "..", "data", "files.txt"), encoding="ascii"
     DATA_FILES = _f.read().split()
 IMAGE_FILES = [f for f in DATA_FILES if f.endswith(".tga")]
 TITLE = "marrowby &c &c"
+# Mesa offers the OpenGL version this variable names, through Wine's GL too; below 2.0
+# the demo says so in one line, TOO_OLD % the version (a regular expression).
+GL_VERSION = "MESA_GL_VERSION_OVERRIDE"
+TOO_OLD = ("^marrowby: this system offers OpenGL %s[^\n]* \\(renderer: [^\n]+\\) and the "
+           "demo needs OpenGL 2\\.0: install the graphics card's driver, or enable 3D "
+           "acceleration in a virtual machine\n$")
 # A program that runs BIN, such as "wine" for the Windows build; its stderr's CR LF
 # line ends (text mode, the platform's convention) are then read as LF.
 WRAPPER = os.environ.get("MARROWBY_WRAPPER", "").split()
@@ -102,16 +108,16 @@ class Demo:
                                      stdin=subprocess.DEVNULL, stdout=self._out,
                                      stderr=self._err, preexec_fn=_as_from_a_terminal)
 
-    def window(self, timeout=20.0):
-        """The window id of the demo's window, waiting until it is mapped; None if the
-        process ended first or the time ran out."""
+    def window(self, timeout=20.0, title=TITLE):
+        """The window id of the demo's window (or another of its windows by its title),
+        waiting until it is mapped; None if the process ended first or the time ran out."""
         deadline = time.monotonic() + timeout * SLOWDOWN
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
                 return None
             pid = ["--pid", str(self.proc.pid)] if self.by_pid else []
             r = subprocess.run(["xdotool", "search", "--onlyvisible"] + pid +
-                               ["--name", "^marrowby &c &c$"], capture_output=True, text=True)
+                               ["--name", "^%s$" % title], capture_output=True, text=True)
             ids = r.stdout.split()
             if ids:
                 return ids[0]
@@ -193,16 +199,21 @@ def escape(demo, win, tries=10):
     return None
 
 
-def trace_demo(workdir, seconds):
-    """Runs the demo under apitrace for about `seconds`, ends it with Escape, and
-    returns (exit status, calls): each call as (number, name, args dict, result),
-    apitrace's own fake calls left out, values exact as `apitrace pickle` gives them."""
+def tracer(workdir):
+    """(trace path, wrapper, env) that run the demo under apitrace, writing its calls."""
     native_only("apitrace")
     trace = os.path.join(workdir, "run.trace")
     # In the sanitizer build apitrace's wrapper library loads before ASan's runtime.
     asan = os.environ.get("ASAN_OPTIONS", "detect_leaks=0") + ":verify_asan_link_order=0"
-    demo = Demo(workdir, env={"ASAN_OPTIONS": asan},
-                wrapper=["apitrace", "trace", "--api", "gl", "-o", trace])
+    return trace, ["apitrace", "trace", "--api", "gl", "-o", trace], {"ASAN_OPTIONS": asan}
+
+
+def trace_demo(workdir, seconds):
+    """Runs the demo under apitrace for about `seconds`, ends it with Escape, and
+    returns (exit status, calls): each call as (number, name, args dict, result),
+    apitrace's own fake calls left out, values exact as `apitrace pickle` gives them."""
+    trace, wrapper, env = tracer(workdir)
+    demo = Demo(workdir, env=env, wrapper=wrapper)
     try:
         win = demo.window(timeout=30)
         if win is None:
@@ -211,9 +222,13 @@ def trace_demo(workdir, seconds):
         status = escape(demo, win)
     finally:
         demo.finish()
+    return status, traced_calls(trace)
+
+
+def traced_calls(trace):
+    """The calls of an apitrace file, as trace_demo returns them."""
     out = subprocess.run(["apitrace", "pickle", "-s", trace], capture_output=True,
                          check=True).stdout
-    import sys
     sys.path.insert(0, "/usr/lib/apitrace/scripts")
     import unpickle  # noqa: F401  (apitrace's pickles name its classes)
     calls = []
@@ -225,4 +240,4 @@ def trace_demo(workdir, seconds):
             break
         if not flags & 1:
             calls.append((number, name, dict(args), result))
-    return status, calls
+    return calls
