@@ -34,8 +34,8 @@ with open(os.path.join(_HERE, "..", "..", "data", "files.txt"), encoding="ascii"
     DATA_FILES = _f.read().split()
 IMAGE_FILES = [f for f in DATA_FILES if f.endswith(".tga")]
 TITLE = "marrowby &c &c"
-# Mesa offers the OpenGL version this variable names, through Wine's GL too; below 2.0
-# the demo says so in one line, TOO_OLD % the version (a regular expression).
+# Mesa offers the OpenGL version this names, through Wine's GL too; below 2.0 the demo
+# says so in one line, TOO_OLD % the version (a regular expression).
 GL_VERSION = "MESA_GL_VERSION_OVERRIDE"
 TOO_OLD = ("^marrowby: this system offers OpenGL %s[^\n]* \\(renderer: [^\n]+\\) and the "
            "demo needs OpenGL 2\\.0: install the graphics card's driver, or enable 3D "
@@ -199,36 +199,31 @@ def escape(demo, win, tries=10):
     return None
 
 
-def tracer(workdir):
-    """(trace path, wrapper, env) that run the demo under apitrace, writing its calls."""
+def trace_demo(workdir, seconds, env=None):
+    """Runs the demo under apitrace for about `seconds`, ends it with Escape, and
+    returns (exit status, calls): each call as (number, name, args dict, result),
+    apitrace's own fake calls left out, values exact as `apitrace pickle` gives them.
+    With `seconds` None the demo is left to end by itself."""
     native_only("apitrace")
     trace = os.path.join(workdir, "run.trace")
     # In the sanitizer build apitrace's wrapper library loads before ASan's runtime.
     asan = os.environ.get("ASAN_OPTIONS", "detect_leaks=0") + ":verify_asan_link_order=0"
-    return trace, ["apitrace", "trace", "--api", "gl", "-o", trace], {"ASAN_OPTIONS": asan}
-
-
-def trace_demo(workdir, seconds):
-    """Runs the demo under apitrace for about `seconds`, ends it with Escape, and
-    returns (exit status, calls): each call as (number, name, args dict, result),
-    apitrace's own fake calls left out, values exact as `apitrace pickle` gives them."""
-    trace, wrapper, env = tracer(workdir)
-    demo = Demo(workdir, env=env, wrapper=wrapper)
+    demo = Demo(workdir, env=dict(env or {}, ASAN_OPTIONS=asan),
+                wrapper=["apitrace", "trace", "--api", "gl", "-o", trace])
     try:
-        win = demo.window(timeout=30)
-        if win is None:
-            raise AssertionError("no window; stderr: %r" % demo.stderr()[-400:])
-        time.sleep(seconds)
-        status = escape(demo, win)
+        if seconds is None:
+            status = demo.wait(30)
+        else:
+            win = demo.window(timeout=30)
+            if win is None:
+                raise AssertionError("no window; stderr: %r" % demo.stderr()[-400:])
+            time.sleep(seconds)
+            status = escape(demo, win)
     finally:
         demo.finish()
-    return status, traced_calls(trace)
-
-
-def traced_calls(trace):
-    """The calls of an apitrace file, as trace_demo returns them."""
     out = subprocess.run(["apitrace", "pickle", "-s", trace], capture_output=True,
                          check=True).stdout
+    import sys
     sys.path.insert(0, "/usr/lib/apitrace/scripts")
     import unpickle  # noqa: F401  (apitrace's pickles name its classes)
     calls = []
@@ -240,4 +235,4 @@ def traced_calls(trace):
             break
         if not flags & 1:
             calls.append((number, name, dict(args), result))
-    return calls
+    return status, calls

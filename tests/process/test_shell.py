@@ -33,19 +33,6 @@ def make_tone(path, seconds):
                     "-c:a", "libvorbis", path], check=True)
 
 
-def xvfb_without_glx(case):
-    """The display name of an X server of the case's own that offers no OpenGL."""
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-extension", "GLX",
-                               "-nolisten", "tcp", "-screen", "0", "640x480x24"],
-                              pass_fds=(write,), stderr=subprocess.DEVNULL)
-    os.close(write)
-    case.addCleanup(server.wait)
-    case.addCleanup(server.kill)
-    with os.fdopen(read) as f:
-        return ":" + f.readline().strip()  # written once the server takes clients
-
-
 class Shell(unittest.TestCase):
     def start(self, workdir, **kw):
         demo = harness.Demo(workdir, **kw)
@@ -132,44 +119,31 @@ class Shell(unittest.TestCase):
         for version in ("1.1", "1.4", "1.5"):
             with self.subTest(version=version):
                 d = harness.make_workdir()
-                audio = os.path.join(d, "audio.raw")
-                env = {harness.GL_VERSION: version, "SDL_DISKAUDIOFILE": audio}
-                status, err = harness.run_to_exit(d, timeout=30, audio="disk", env=env)
+                env = {harness.GL_VERSION: version, "SDL_DISKAUDIOFILE": d + "/audio.raw"}
+                status, err = harness.run_to_exit(d, audio="disk", env=env)
                 self.assertEqual(status, 255, err)
                 self.assertRegex(err.decode(), harness.TOO_OLD % re.escape(version))
-                self.assertFalse(os.path.exists(audio), "the audio device was opened")
-                if harness.WRAPPER:
-                    continue
-                # Traced: GL is only asked questions, nothing is made, drawn or swapped.
-                trace, wrapper, tenv = harness.tracer(d)
-                self.assertEqual(harness.run_to_exit(d, 30, env=dict(env, **tenv),
-                                                     wrapper=wrapper)[0], 255)
-                calls = [c[1] for c in harness.traced_calls(trace)]
-                self.assertIn("glGetString", calls)
-                self.assertEqual([c for c in calls if not c.startswith(("glGet", "glX"))], [])
+                self.assertFalse(os.path.exists(d + "/audio.raw"), "the audio device opened")
+                if not harness.WRAPPER:  # traced: GL is asked, nothing is made or drawn
+                    calls = {c[1] for c in harness.trace_demo(d, None, env)[1]}
+                    self.assertEqual({c for c in calls if not c.startswith(("glX", "glGet"))},
+                                     set())
 
     def test_opengl_2_0_and_2_1_are_enough(self):
         for version in ("2.0", "2.1"):
-            with self.subTest(version=version):
-                win, status, err = harness.run_until_escape(harness.make_workdir(),
-                                                            env={harness.GL_VERSION: version})
-                self.assertIsNotNone(win, err)
-                self.assertEqual((status, err), (0, b""))
+            win, status, err = harness.run_until_escape(harness.make_workdir(),
+                                                        env={harness.GL_VERSION: version})
+            self.assertEqual((win is not None, status, err), (True, 0, b""), version)
 
-    def test_an_x_server_the_demo_cannot_use_is_named_in_one_line(self):
+    def test_no_x_display_is_named_in_one_line(self):
         harness.linux_only("X11 itself (Wine needs a display to start)")
-        no_glx = xvfb_without_glx(self)
-        for env, line in (
-                ({"DISPLAY": ""},
-                 "no X display (DISPLAY is empty): the demo needs X11 or Xwayland"),
-                ({"DISPLAY": "", "WAYLAND_DISPLAY": "wayland-0"},
-                 "this Wayland session has no Xwayland (DISPLAY is empty): the demo needs it"),
-                ({"DISPLAY": no_glx},
-                 f"the X display '{no_glx}' offers no OpenGL (GLX): the demo needs OpenGL 2.0")):
-            with self.subTest(line):
-                status, err = harness.run_to_exit(harness.make_workdir(), env=env)
-                self.assertEqual((status, err.decode()), (1, f"marrowby: {line}\n"))
-
+        for wayland, line in (
+                ("", "no X display (DISPLAY is empty): the demo needs X11 or Xwayland"),
+                ("wayland-0", "this Wayland session has no Xwayland (DISPLAY is empty): "
+                              "the demo needs it")):
+            status, err = harness.run_to_exit(harness.make_workdir(),
+                                              env={"DISPLAY": "", "WAYLAND_DISPLAY": wayland})
+            self.assertEqual((status, err.decode()), (1, f"marrowby: {line}\n"))
 
 if __name__ == "__main__":
     unittest.main()

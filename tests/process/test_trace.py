@@ -84,10 +84,10 @@ class TracedProgram(unittest.TestCase):
                                           "glCompileShader")]
         self.assertEqual(order, sorted(order))
         self.assertNotIn("glEnable", [n for n in names if n == "glEnable"][1:])
-        # The check for OpenGL 2.0 reads GLEW's answer: a context that has 2.0 is asked
-        # for no string but GLEW's version (the driver's names only when it falls short).
-        self.assertEqual([c[2]["name"] for c in self.trace.startup if c[1] == "glGetString"],
-                         ["GL_VERSION"])
+        # A context with OpenGL 2.0 is asked no string but GLEW's (the driver's names are
+        # read only to say that it falls short).
+        self.assertEqual([c[2] for c in self.trace.startup if c[1] == "glGetString"],
+                         [{"name": "GL_VERSION"}])
 
         bufs = self.trace.buffers
         self.assertEqual([(b[0], b[2]) for b in bufs],

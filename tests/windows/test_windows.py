@@ -115,39 +115,31 @@ class UnderWine(unittest.TestCase):
 
 
 class DoubleClicked(unittest.TestCase):
-    """marrowby.exe alone on a console of its own, as Explorer starts it (Wine's `start`
-    makes one); Wine's message box trace (+msgbox) gives a box's text."""
+    """marrowby.exe alone on a console of its own, as Explorer starts it: Wine's `start`
+    makes one, and runs it in its own folder (a copy beside the data). Wine's message
+    box trace (+msgbox) gives a box's text."""
 
     def test_a_fatal_failure_shows_its_message_in_a_box_until_dismissed(self):
-        for name, files, env, shown in (
-                ("a driver below OpenGL 2.0", {}, {harness.GL_VERSION: "1.4"},
-                 harness.TOO_OLD % "1\\.4"),
-                ("a shader file that cannot be read", dict(omit=["simple.frag"]), {},
+        for files, env, shown in (
+                ({}, {harness.GL_VERSION: "1.4"}, harness.TOO_OLD % "1\\.4"),
+                (dict(omit=["simple.frag"]), {},
                  "^marrowby: cannot read simple.frag from the folder the demo was started in$"),
-                ("a shader that does not compile",
-                 dict(replace={"simple.vert": test_shaders.CompileAndLink.BROKEN_VERT}), {},
+                (dict(replace={"simple.vert": test_shaders.CompileAndLink.BROKEN_VERT}), {},
                  "^Shader compile error: simple.vert\n.*error"),
-                ("an image that cannot be used: no box, the demo goes on",
-                 dict(omit=["texture.tga"]), {}, None)):
-            # `start` runs a program in its own folder, as Explorer does: a copy beside the data.
+                (dict(omit=["texture.tga"]), {}, None)):  # not fatal: no box, the demo goes on
             work = harness.make_workdir(**files)
-            exe = shutil.copy(harness.BIN, work)
-            with self.subTest(name), mock.patch.multiple(
-                    harness, WRAPPER=["wine", "start", "/wait", "/unix"], BIN=exe):
+            with self.subTest(shown), mock.patch.multiple(harness, BIN=shutil.copy(
+                    harness.BIN, work), WRAPPER=["wine", "start", "/wait", "/unix"]):
                 demo = harness.Demo(work, env=dict(env, WINEDEBUG="-all,+msgbox"))
                 self.addCleanup(demo.finish)
-                if shown is None:
-                    win = demo.window()
-                    self.assertIsNotNone(win, demo.stderr())
-                    self.assertEqual(harness.escape(demo, win), 0)
-                    self.assertNotIn(b"MSGBOX_OnInit", demo.stderr())
-                    continue
-                box = demo.window(title="marrowby")
-                self.assertIsNotNone(box, demo.stderr())
-                demo.key(box, "Return")
-                self.assertEqual(demo.wait(), 255)
-                text = re.search(rb'MSGBOX_OnInit L"(.*)"', demo.stderr())[1].decode()
-                self.assertRegex(text.replace("\\n", "\n"), shown)
+                win = demo.window(title="marrowby" if shown else harness.TITLE)
+                self.assertIsNotNone(win, demo.stderr())
+                demo.close_window(win)  # the box's close button, or the demo's
+                self.assertEqual(demo.wait(), 255 if shown else 0)
+                boxes = re.findall(rb'MSGBOX_OnInit L"(.*)"', demo.stderr())
+                self.assertEqual(len(boxes), 1 if shown else 0)
+                for text in boxes:
+                    self.assertRegex(text.decode().replace("\\n", "\n"), shown)
 
 
 # Debian 12's Wine 8 treats every program as DPI-aware; Wine 10 stretches one whose
