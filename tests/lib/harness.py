@@ -7,6 +7,7 @@ remove, replace or break files without touching data/.
 import io
 import os
 import pickle
+import random
 import shutil
 import signal
 import subprocess
@@ -236,3 +237,44 @@ def trace_demo(workdir, seconds, env=None):
         if not flags & 1:
             calls.append((number, name, dict(args), result))
     return status, calls
+
+
+class OrderedLoader(unittest.TestLoader):
+    """unittest's loader, with the classes and each class's tests in the order that
+    MARROWBY_TEST_ORDER asks: unset or "name" (unittest's own), "reverse", or
+    "shuffle" or "shuffle:SEED" (the seed is printed, to run the same order again).
+    Each class's tests stay together, so that its fixture is made once.
+        unittest.main(testLoader=harness.OrderedLoader())"""
+
+    def __init__(self):
+        super().__init__()
+        self.order = os.environ.get("MARROWBY_TEST_ORDER", "name")
+        if self.order == "shuffle":
+            self.order = "shuffle:%d" % random.randrange(10**6)
+        if self.order != "name":
+            print("tests in %s order" % self.order, file=sys.stderr)
+
+    def loadTestsFromModule(self, *args, **kw):
+        return self._arranged(super().loadTestsFromModule(*args, **kw))
+
+    def loadTestsFromNames(self, *args, **kw):
+        return self._arranged(super().loadTestsFromNames(*args, **kw))
+
+    def _arranged(self, suite):
+        def tests(s):
+            for t in s:
+                yield from tests(t) if isinstance(t, unittest.TestSuite) else [t]
+        by_class = {}
+        for t in tests(suite):
+            by_class.setdefault(type(t), []).append(t)
+        groups = list(by_class.values())
+        if self.order == "reverse":
+            groups = [g[::-1] for g in groups[::-1]]
+        elif self.order.startswith("shuffle:"):
+            rng = random.Random(int(self.order.split(":", 1)[1]))
+            rng.shuffle(groups)
+            for g in groups:
+                rng.shuffle(g)
+        elif self.order != "name":
+            raise ValueError("MARROWBY_TEST_ORDER: name, reverse, shuffle or shuffle:SEED")
+        return unittest.TestSuite(t for g in groups for t in g)
