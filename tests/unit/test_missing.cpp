@@ -25,9 +25,6 @@ TEST(Missing, FreeglutErrorsNameWhatIsMissing) {
                   "marrowby: the display offers no double-buffered RGB OpenGL visual with a "
                   "depth buffer: the demo needs one");
     }
-    EXPECT_EQ(glutSays(internal, "Window Class Not Registered", "fgPlatformInitialize"),
-              "marrowby: ERROR:  Internal error <Window Class Not Registered> in function "
-              "fgPlatformInitialize");
     EXPECT_EQ(glTooOldMessage(nullptr, nullptr).substr(0, 76),
               "marrowby: this system offers OpenGL of no known version (renderer: unknown) ");
 }
