@@ -8,7 +8,8 @@
 
 #include "render/state.h"
 
-// The window's size in pixels, never changed or reacted to afterwards.
+// The window's title, and its size in pixels, never changed or reacted to afterwards.
+constexpr char kWindowTitle[] = "marrowby &c &c";
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 720;
 // The timer's period in milliseconds: one tick of the clocks each.
@@ -50,10 +51,10 @@ std::string glutErrorMessage(const char* format, va_list args, const char* wayla
 std::string glTooOldMessage(const char* version, const char* renderer);
 // Sets the GL state that never changes afterwards (clear values, blending).
 void setFixedGlState();
-// Loads the four textures into renderResources, in order; failures leave 0.
+// Loads the textures into renderResources, one per image in order; failures leave 0.
 void loadTextures();
 // Start-up's GL steps in order, from the files in the working directory: the fixed
-// state, the quad buffers, the four textures, the shader program and its locations.
+// state, the quad buffers, the textures, the shader program and its locations.
 // The only writer of renderResources. Ends the process with status -1 when the
 // shader program cannot be built.
 void createGlResources();

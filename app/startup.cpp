@@ -25,7 +25,7 @@ void createWindow(int* argc, char** argv) {
     glutInit(argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(kWindowWidth, kWindowHeight);
-    glutCreateWindow("marrowby &c &c");
+    glutCreateWindow(kWindowTitle);
     glewInit();
     // GLEW sets this from the context's version string, and clears it again if any 2.0
     // entry point (buffers, shaders, uniforms) failed to load: the first call through

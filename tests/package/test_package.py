@@ -24,7 +24,7 @@ def read(path):
         return f.read()
 
 
-VERSION = read(os.path.join(ROOT, "VERSION")).strip()
+VERSION = read(os.path.join(ROOT, "VERSION")).split("\n")[0]
 DEB = os.path.join(DIST, f"marrowby_{VERSION}_amd64.deb")
 harness.DATA = os.path.join(ROOT, "data")
 

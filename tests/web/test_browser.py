@@ -31,6 +31,9 @@ SITE = os.environ["MARROWBY_WEB_SITE"]
 TEST_BUILD = os.environ["MARROWBY_WEB_TEST"]
 GL_TRIANGLE_FAN = 6
 FRAME_DRAWS = cpp_constant("kFrameDraws")
+# The reference frame's clocks, as the page's test hook takes them.
+REFERENCE = "[%r, %r, %r]" % tuple(cpp_constant(n) for n in
+                                   ("kReferenceSpin", "kReferenceTilt", "kReferenceScroll"))
 WIDTH, HEIGHT = cpp_constant("kWindowWidth"), cpp_constant("kWindowHeight")
 # The page's state as it keeps it (web/site/page/state.js), and every state it has
 # been in since it loaded, as the watch script saw them.
@@ -96,7 +99,7 @@ class ShippedPage(unittest.TestCase):
 
     def test_1_loads_and_draws_every_quad_of_a_frame_without_errors(self):
         self.running()
-        self.assertEqual(self.b.driver.title, "marrowby &c &c")
+        self.assertEqual(self.b.driver.title, harness.TITLE)
         self.assertEqual(self.b.errors(), [])
         w = self.b.js("return window.__watch")
         self.assertEqual(set(w["frames"]), {FRAME_DRAWS}, "no frames, or other than %d draws" % FRAME_DRAWS)
@@ -174,7 +177,7 @@ class TestBuild(unittest.TestCase):
     def test_frame_at_fixed_clocks_matches_the_reference(self):
         rgba = base64.b64decode(self.b.js(
             "const p = Module.ccall('webTestDrawAt', 'number', ['number', 'number', 'number'],"
-            " [0.7, 0.3, 3.1]); const px = Module.HEAPU8.subarray(p, p + arguments[0]);"
+            " " + REFERENCE + "); const px = Module.HEAPU8.subarray(p, p + arguments[0]);"
             "let s = ''; for (let i = 0; i < px.length; i += 0x8000)"
             " s += String.fromCharCode.apply(null, px.subarray(i, i + 0x8000));"
             "return btoa(s);", WIDTH * HEIGHT * 4))
@@ -191,7 +194,7 @@ class TestBuild(unittest.TestCase):
 
 # The test build's frame at fixed clocks as an FNV-1a hash; what the page shows of it all.
 FRAME = ("const p = Module.ccall('webTestDrawAt', 'number', ['number', 'number', 'number'],"
-         " [0.7, 0.3, 3.1]), px = Module.HEAPU8.subarray(p, p + %d);"
+         " " + REFERENCE + "), px = Module.HEAPU8.subarray(p, p + %d);"
          "let h = 2166136261; for (const v of px) h = Math.imul(h ^ v, 16777619) >>> 0; return h"
          % (WIDTH * HEIGHT * 4))
 PAGE = ("return [veil.hidden, sound.hidden, mute.hidden, mute.getAttribute('aria-pressed'),"

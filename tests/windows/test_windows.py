@@ -10,7 +10,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 from unittest import mock
 
@@ -107,8 +106,10 @@ class UnderWine(unittest.TestCase):
         # otherwise catch it and make it a quit event that nobody reads.
         demo = harness.Demo(harness.make_workdir())
         self.addCleanup(demo.finish)
-        self.assertIsNotNone(demo.window(), demo.stderr())
-        time.sleep(1)  # the music has started by the first frame
+        win = demo.window()
+        self.assertIsNotNone(win, demo.stderr())
+        # The music starts before the first frame.
+        self.assertTrue(demo.moving(win), "the picture never moved; stderr %r" % demo.stderr())
         demo.proc.send_signal(signal.SIGINT)
         self.assertIsNotNone(demo.wait(10), "still running 10 s after Ctrl+C")
         self.assertEqual(demo.stderr(), b"")
@@ -132,7 +133,7 @@ class DoubleClicked(unittest.TestCase):
                     harness.BIN, work), WRAPPER=["wine", "start", "/wait", "/unix"]):
                 demo = harness.Demo(work, env=dict(env, WINEDEBUG="-all,+msgbox"))
                 self.addCleanup(demo.finish)
-                win = demo.window(title="marrowby" if shown else harness.TITLE)
+                win = demo.window(pattern="^marrowby$" if shown else harness.TITLE_PATTERN)
                 self.assertIsNotNone(win, demo.stderr())
                 demo.close_window(win)  # the box's close button, or the demo's
                 self.assertEqual(demo.wait(), 255 if shown else 0)
@@ -164,11 +165,13 @@ class OnAScaledDisplay(unittest.TestCase):
                 self.addCleanup(demo.finish)
                 win = demo.window(timeout=60)
                 self.assertEqual(test_shell.window_geometry(win), (harness.TITLE, 1280, 720))
-                time.sleep(1)
-                shot = subprocess.run(["import", "-silent", "-window", win, "-depth", "8",
-                                       "rgb:-"], capture_output=True, check=True).stdout
+                if exe == "marrowby":
+                    self.assertTrue(demo.moving(win, timeout=60), "the picture never moved")
+                else:
+                    self.assertTrue(harness.poll(lambda: picture.compare(subprocess.run(
+                        ["import", "-silent", "-window", win, "-depth", "8", "rgb:-"],
+                        capture_output=True, check=True).stdout)[0], 60), "not the picture")
                 self.assertEqual((harness.escape(demo, win), demo.stderr()), (0, b""))
-                self.assertTrue(exe == "marrowby" or picture.compare(shot)[0], "not the picture")
 
 
 def main():

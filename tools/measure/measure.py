@@ -358,7 +358,7 @@ def main():
                    help="startup: another marrowby (say, an earlier commit's) timed in turn")
     p.add_argument("--callgrind-frames", type=int, default=10)
     p.add_argument("--interval", type=int, default=10, help="soak sampling period, seconds")
-    p.add_argument("--data", default=None, help="the seven data files from this folder")
+    p.add_argument("--data", default=None, help="the data files from this folder")
     p.add_argument("--nice", type=int, default=None,
                    help="run X server and programs at this nice value (negative needs root): "
                         "keeps other work on a shared machine from skewing the timings")
