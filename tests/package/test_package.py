@@ -215,6 +215,14 @@ class DebianPackage(unittest.TestCase):
             self.assertIsNotNone(win, "no window; stderr: %r" % err)
             self.assertEqual(status, 0)
             self.assertEqual(err, b"")
+            # Where the system falls short: one line in the program's words, not freeglut's.
+            no_display = "^marrowby: no X display \\(DISPLAY is empty\\): the demo needs X11 "
+            for given, want in (({"DISPLAY": ""}, (1, no_display + "or Xwayland\n$")),
+                                ({harness.GL_VERSION: "1.4"}, (255, harness.TOO_OLD % "1\\.4"))):
+                status, err = harness.run_to_exit(tempfile.mkdtemp(prefix="marrowby-cwd-"),
+                                                  env=dict(given, PATH=path))
+                self.assertEqual(status, want[0], err)
+                self.assertRegex(err.decode(), want[1])
         finally:
             subprocess.run([*apt, "purge", "marrowby"], env=env, capture_output=True)
         self.assertFalse(os.path.exists("/usr/games/marrowby"), "the package was not removed")
