@@ -7,6 +7,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
 import time
 import unittest
@@ -59,6 +60,23 @@ class Artefacts(unittest.TestCase):
         for f in harness.DATA_FILES + ["marrowby.exe", "README.txt"]:
             self.assertIn(f"marrowby-{VERSION}/{f}", names)
 
+
+    def test_each_platforms_archive_describes_itself_in_a_file_id_diz(self):
+        platforms = {}
+        for archive in glob.glob(os.path.join(DIST, f"marrowby-{VERSION}-*[zp]")):  # .gz, .zip
+            folder = re.sub(r"(-windows-x86_64\.zip|\.tar\.gz)$", "", os.path.basename(archive))
+            with self.subTest(archive):
+                if archive.endswith(".zip"):
+                    diz = zipfile.ZipFile(archive).read(folder + "/file_id.diz")
+                else:
+                    diz = tarfile.open(archive).extractfile(folder + "/file_id.diz").read()
+                lines = diz.decode("ascii").splitlines()
+                self.assertLessEqual(len(lines), 10)
+                self.assertTrue(all(len(x) <= 40 and x.isprintable() for x in lines), lines)
+                self.assertIn(f"marrowby {VERSION}", lines[0])
+                platforms[archive] = [x for x in lines if x.startswith("Platform: ")]
+        self.assertTrue(platforms)
+        self.assertEqual(len({str(p) for p in platforms.values()}), len(platforms), platforms)
 
     def test_source_archive_is_the_commit_and_builds_offline_without_git(self):
         with tempfile.TemporaryDirectory() as d:
