@@ -5,8 +5,8 @@
 // resource is made again by start-up's own createGlResources, from the files still
 // in the in-memory file system, and the next tick draws with the clocks where they
 // stand. Nothing calls in here: the watch is set up before main, on the canvas the
-// page hands the program, and the page hears of it through
-// Module.onGlContext("lost" | "restored").
+// page hands the program, and it writes whether the picture is lost into the page's
+// state (Module.state), which the page's message follows.
 #include "app/app.h"
 
 #include <emscripten/emscripten.h>

@@ -6,21 +6,21 @@
 // it cannot arrive or cannot be decoded, the demo runs silently, as it does on the
 // desktop without a sound device.
 //
-// The loop plays through a gain: the visitor's sound control (webMusic.setMuted)
-// turns it to 0 and back, and the loop keeps its place. A visitor who chose silence
-// (Module.musicMuted before the program starts) is not waited for: clicks and keys
-// start nothing until the control turns the sound on. While the page is hidden the
-// audio context is suspended; shown again it is resumed, and where the browser wants
-// a gesture for that (or the system interrupted the audio session) the music waits
-// for one again. While the page has paused the demo (webMusic.setPaused) the audio
-// context is suspended and the loop keeps its place; Play resumes it.
+// The loop plays through a gain: the visitor's sound control (the page's state says
+// muted) turns it to 0 and back, and the loop keeps its place. A visitor who chose
+// silence before the program started is not waited for: clicks and keys start nothing
+// until the control turns the sound on. While the page is hidden the audio context is
+// suspended; shown again it is resumed, and where the browser wants a gesture for that
+// (or the system interrupted the audio session) the music waits for one again. While
+// the page's state says paused the audio context is suspended and the loop keeps its
+// place; Play resumes it. The demo's end or failure stops it.
 //
 // A browser whose Web Audio cannot decode Ogg Vorbis (Safari before 18.4) gets the
 // music decoded by the page: vorbis.wasm.gz, stb_vorbis built into a module of its
 // own (web/vorbis/vorbis.c), fetched only then.
 //
-// The music itself is JavaScript, in app/music_web.js, which also says what the page
-// hears of it (Module.onMusic).
+// The music itself is JavaScript, in app/music_web.js, which also says what it reads
+// of the page's state (Module.state) and writes there.
 #include "app/app.h"
 
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The pause of a web page, in emscripten's GLUT timer, which emscripten takes in as a
 // library (--js-library, in web/CMakeLists.txt) in place of its own glutTimerFunc:
-// while the page has paused the demo (Module.paused, a promise kept until Play) the
-// timer holds the clocks' tick (app/tick.cpp's onTick) and runs it then, so the
-// clocks stop and nothing new is drawn. The desktop has no pause. It reaches into
+// while the page's state says paused (Module.state, web/site/page/state.js) the timer
+// holds the clocks' tick (app/tick.cpp's onTick) and runs it when the pause ends, so
+// the clocks stop and nothing new is drawn. The desktop has no pause. It reaches into
 // emscripten's GLUT and runtime: app/context_web.cpp's check of emscripten's version
 // holds for it too.
 mergeInto(LibraryManager.library, {
@@ -11,7 +11,8 @@ mergeInto(LibraryManager.library, {
     glutTimerFunc__sig: "viii",
     glutTimerFunc: function (msec, func, value) {
         function tick() {
-            if (!Module.paused) {
+            const state = Module.state;
+            if (!state || !state.paused) {
                 getWasmTableEntry(func)(value);
                 return;
             }
@@ -21,7 +22,7 @@ mergeInto(LibraryManager.library, {
             // A held tick keeps the runtime alive as a waiting timer does: with no
             // timer left, the runtime would end itself after the next callback.
             runtimeKeepalivePush();
-            Module.paused.then(() => {
+            state.played().then(() => {
                 runtimeKeepalivePop();
                 safeSetTimeout(tick, 0);
             });

@@ -1,5 +1,5 @@
 // The display callback: one frame drawn from the clocks and the start-up
-// resources, 205 quads blended in draw order. GL errors are not queried, and a
+// resources, every quad blended in draw order. GL errors are not queried, and a
 // texture name of 0 or a location of -1 is passed to GL unchanged.
 #include "render/render.h"
 

@@ -25,7 +25,7 @@ struct FrameLayer {
     Sampler sampler; // sets the sampler, or not
     int draws;
 };
-// The frame's four layers in draw order: the tile field, the backdrop, the spinning
+// The frame's layers in draw order: the tile field, the backdrop, the spinning
 // squares (largest first) and the top quad. Their draws take frameModelviews in turn.
 constexpr int kFrameLayerCount = 4;
 extern const FrameLayer kFrameLayers[kFrameLayerCount];
@@ -42,8 +42,8 @@ Mat4 spinningModelview(int k, float spinClock, float tiltClock);
 Mat4 topModelview(float spinClock);
 // The matrix sent as "normalview": the transpose of the affine inverse of a modelview.
 Mat4 normalviewOf(Mat4 modelview);
-// All 205 modelviews of one frame at the clocks c, in draw order: the order drawFrame
-// draws them in.
+// Every modelview of one frame at the clocks c (kFrameDraws), in draw order: the order
+// drawFrame draws them in.
 void frameModelviews(Clocks c, Mat4 out[kFrameDraws]);
 
 // Uploads M as "modelview" and its normalview, then draws the bound quad once.

@@ -16,6 +16,11 @@ struct RenderResources {
     ShaderProgram shader;
 };
 extern RenderResources renderResources;
+// The textures in the order of their images in data/files.txt: texture1 is made from
+// the first image, texture2 from the second, ...
+constexpr GLuint RenderResources::*kImageTextures[] = {
+    &RenderResources::texture1, &RenderResources::texture2, &RenderResources::texture3,
+    &RenderResources::texture4};
 
 // The three animation clocks' values together.
 struct Clocks {

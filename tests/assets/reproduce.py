@@ -34,7 +34,7 @@ class Reproduce(unittest.TestCase):
         self.assertEqual(self.result.returncode, 0, self.result.stderr)
         self.assertEqual(self.result.stdout + self.result.stderr, b"")
 
-    def test_writes_the_five_files_and_nothing_else(self):
+    def test_writes_every_generated_file_and_nothing_else(self):
         self.assertEqual(sorted(os.listdir(self.tmp.name)), sorted(FILES))
 
     def test_every_file_matches_the_committed_one(self):

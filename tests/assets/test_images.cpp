@@ -1,18 +1,21 @@
 // The committed images: they load through the program's own loader as the sizes
-// and formats they are meant to have, each quad shows its image the way the
+// and formats the generator draws them in, each quad shows its image the way the
 // generator drew it (lettering readable, not mirrored or upside down), and each
 // image suits its place: clear tile edges, a frame with a clear middle, an emblem
 // with clear surroundings, no dark fringes where filtering meets transparency.
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "assets/assets.h"
 #include "data_files.h"
 #include "gen_assets.h"
 #include "geometry/geometry.h"
 #include "offscreen.h"
+#include "render/render.h"
 
 namespace {
 
@@ -42,17 +45,36 @@ struct Expected {
     Canvas (*drawn)(); // the generator's picture of it
 };
 
-// Which quad shows which image: the tiles and the top quad use quad 3, the backdrop
-// quad 4, the spinning squares quads 0 to 2 (0 is enough: 1 and 2 map alike).
-const Expected kImages[] = {
-    {kImageFiles[0], 512, 512, 1, 0, drawFrameImage},
-    {kImageFiles[1], 512, 512, 1, 3, [] { return drawEmblemImage(); }},
-    {kImageFiles[2], 256, 256, 1, 3, drawTileImage},
-    {kImageFiles[3], 256, 512, 0, 4, drawBackdropImage},
-};
+// The quad that shows image i, as the frame's layers bind it: a layer that binds a
+// quad per draw shows it on quad 0 first (quads 1 and 2 map alike).
+int quadShowing(int i) {
+    for (const FrameLayer& layer : kFrameLayers) {
+        if (layer.texture == kImageTextures[i]) {
+            return layer.quad == kQuadPerDraw ? 0 : layer.quad;
+        }
+    }
+    ADD_FAILURE() << kImageFiles[i] << " is shown by no layer";
+    return 0;
+}
+
+// Each image as the generator draws it and the frame shows it, drawn on first use.
+const std::vector<Expected>& images() {
+    static const std::vector<Expected> out = [] {
+        EXPECT_EQ(std::size(kImageFiles), std::size(kImageTextures));
+        EXPECT_EQ(std::size(kImageFiles), size_t(kDataImageCount));
+        std::vector<Expected> all;
+        for (int i = 0; i < int(std::size(kImageFiles)) && i < kDataImageCount; ++i) {
+            const Canvas drawn = kDataImages[i].draw();
+            all.push_back({kImageFiles[i], drawn.width, drawn.height, kDataImages[i].alpha,
+                           quadShowing(i), kDataImages[i].draw});
+        }
+        return all;
+    }();
+    return out;
+}
 
 TEST(Images, LoadWithTheirSizesAndPixelDepths) {
-    for (const Expected& e : kImages) {
+    for (const Expected& e : images()) {
         Image im = load(e.file);
         ASSERT_NE(im.pixels, nullptr) << e.file;
         EXPECT_EQ(im.width, e.width) << e.file;
@@ -64,7 +86,7 @@ TEST(Images, LoadWithTheirSizesAndPixelDepths) {
 
 TEST(Images, BecomeTexturesOfTheRightFormat) {
     ASSERT_TRUE(createOffscreenContext());
-    for (const Expected& e : kImages) {
+    for (const Expected& e : images()) {
         const std::string path = std::string(MARROWBY_DATA_DIR) + "/" + e.file;
         testing::internal::CaptureStderr();
         const GLuint texture = loadTexture(path.c_str());
@@ -102,7 +124,7 @@ TEST(Images, EachQuadShowsItsImageAsDrawn) {
     // The generator draws each picture the way the viewer is to see it. Sampled
     // through the quad's own texture coordinates (first stored row at t = 0), the
     // committed file must give back that picture, not a mirrored or turned one.
-    for (const Expected& e : kImages) {
+    for (const Expected& e : images()) {
         Image im = load(e.file);
         ASSERT_NE(im.pixels, nullptr) << e.file;
         const Canvas drawn = e.drawn();

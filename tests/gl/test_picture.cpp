@@ -17,10 +17,10 @@ constexpr int kWidth = kWindowWidth;
 constexpr int kHeight = kWindowHeight;
 const std::string kReference = std::string(MARROWBY_TEST_DIR) + "/reference/frame.png";
 
-std::vector<unsigned char> drawAt(float spin, float tilt, float scroll) {
+std::vector<unsigned char> drawAt(Clocks clocks) {
     makeFramebuffer(kWidth, kHeight);
     EXPECT_TRUE(loadDemoResources(MARROWBY_DATA_DIR));
-    setClocks({spin, tilt, scroll});
+    setClocks(clocks);
     drawFrame();
     glFinish();
     return readFramebufferRgb(kWidth, kHeight);
@@ -29,7 +29,7 @@ std::vector<unsigned char> drawAt(float spin, float tilt, float scroll) {
 } // namespace
 
 TEST(Picture, FrameMatchesTheReference) {
-    const std::vector<unsigned char> got = drawAt(0.7f, 0.3f, 3.1f);
+    const std::vector<unsigned char> got = drawAt(kReferenceClocks);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     if (std::getenv("MARROWBY_WRITE_REFERENCE")) {
         ASSERT_TRUE(writePng(kReference, kWidth, kHeight, got));
@@ -62,8 +62,9 @@ TEST(Picture, FrameMatchesTheReference) {
 TEST(Picture, TheLayersShowInTheirPlaces) {
     // Independent of the art's details: the window is not blank, and the picture
     // changes when the clocks move.
-    const std::vector<unsigned char> a = drawAt(0.7f, 0.3f, 3.1f);
-    const std::vector<unsigned char> b = drawAt(1.7f, 1.3f, 4.1f);
+    const Clocks r = kReferenceClocks;
+    const std::vector<unsigned char> a = drawAt(r);
+    const std::vector<unsigned char> b = drawAt({r.spin + 1, r.tilt + 1, r.scroll + 1});
     long nonWhite = 0, changed = 0;
     for (size_t i = 0; i < a.size(); ++i) {
         nonWhite += a[i] < 250;

@@ -1,4 +1,4 @@
-// Draws the reference frame (spin 0.7, tilt 0.3, scroll 3.1) with the program's own
+// Draws the reference frame (kReferenceClocks) with the program's own
 // start-up and frame code and writes its pixels raw, RGB, top row first: libpng is
 // not built for Windows, so the comparison with the reference runs in Python.
 // Without arguments it shows the frame in its window, the data read from the working
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     if (!loadDemoResources(argc == 3 ? argv[1] : ".")) {
         return 1;
     }
-    setClocks({0.7f, 0.3f, 3.1f});
+    setClocks(kReferenceClocks);
     if (argc == 1) {
         glutDisplayFunc(onDisplay);
         glutKeyboardFunc(onKey);

@@ -50,18 +50,22 @@ class OnTheHost(unittest.TestCase):
                                 "--format=s16le", "--rate=44100", "--channels=2"],
                                stdout=open(raw, "wb"))
         self.addCleanup(rec.kill)
+
+        def loudest():
+            with open(raw, "rb") as f:
+                data = f.read()
+            return max(map(abs, array.array("h", data[:len(data) // 2 * 2])), default=0)
+
         # On the host, whose libpulse SDL finds: the roots have none to load.
         with mock.patch.object(harness, "WRAPPER", []):
-            win, status, err = harness.run_until_escape(harness.make_workdir(), settle=3,
-                                                        audio="pulseaudio",
-                                                        env={"PULSE_SERVER": sock})
+            win, status, err = harness.run_until_escape(
+                harness.make_workdir(), until=lambda: loudest() > 1000, audio="pulseaudio",
+                env={"PULSE_SERVER": sock})
         rec.terminate()
         rec.wait()
         self.assertIsNotNone(win, err)
+        self.assertGreater(loudest(), 1000, "all near silence")
         self.assertEqual((status, err), (0, b""))
-        data = open(raw, "rb").read()
-        samples = array.array("h", data[:len(data) // 2 * 2])
-        self.assertGreater(max(map(abs, samples), default=0), 1000, "all near silence")
 
     def test_elf_files_need_only_the_allow_list_and_no_symbol_past_debian_11(self):
         files = list(elf_files())
@@ -121,10 +125,13 @@ class Launcher(unittest.TestCase):
                 (no_gl, os.environ, 127, "libGL.so.1 is missing: it comes with the system's"),
                 (harness.WRAPPER, {k: v for k, v in os.environ.items() if k != "DISPLAY"}, 1,
                  "no X display (DISPLAY is empty): the demo needs X11 or Xwayland"),
-                (busybox, os.environ, 127, "this system has no glibc loader at /lib64/ld-linux")):
+                (busybox, os.environ, 127, "this system has no glibc loader at /lib64/ld-linux"),
+                # The program itself, past the launcher, on a driver below OpenGL 2.0.
+                (harness.WRAPPER, dict(os.environ, **{harness.GL_VERSION: "1.4"}), 255,
+                 "this system offers OpenGL 1.4 ")):
             with self.subTest(line):
-                self.assertTrue(self.run_in(wrapper, "marrowby", env, status).startswith(
-                    "marrowby: " + line))
+                said = self.run_in(wrapper, "marrowby", env, status)
+                self.assertTrue(said.startswith("marrowby: " + line), said)
 
     def test_menu_entry_validates_starts_the_demo_and_goes_again(self):
         # A folder whose path needs the desktop entry's quoting, and a scratch HOME.
@@ -138,7 +145,7 @@ class Launcher(unittest.TestCase):
         # GLib reads the entry as a desktop's menu does; the demo starts on the host.
         subprocess.run(["gio", "launch", entry], env=env, check=True, timeout=30)
         win = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
-                              "^marrowby &c &c$"], capture_output=True, text=True, timeout=30)
+                              harness.TITLE_PATTERN], capture_output=True, text=True, timeout=30)
         subprocess.run([os.path.join(harness.BUILD, "tests", "close_window"),
                         win.stdout.split()[0]], check=True)
         self.run_in(harness.WRAPPER, os.path.join(folder, "remove-menu-entry"), env)

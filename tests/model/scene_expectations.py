@@ -32,6 +32,8 @@ def frame_hash(n):
     return fnv1a(words)
 
 
+# The model's own copy of the reference clocks (tools/offscreen/offscreen.h), kept on
+# purpose: it reads nothing of the C++ it checks.
 s31 = f32(3.1)
 print("// scrollClock 1: A(0,0), B(0,0)")
 print(hexes(sm.tile(0, 0, 0, 1.0)), hexes(sm.tile(1, 0, 0, 1.0)))
@@ -48,6 +50,6 @@ m203 = sm.spinning(1, f32(0.7), f32(0.3))
 m205 = sm.top(f32(0.7))
 for m in (m203, sm.normalview(m203), m205, sm.normalview(m205)):
     print(hexes(m))
-print("// frame hashes (modelview and normalview bits of all 205 draws, FNV-1a 64)")
+print("// frame hashes (modelview and normalview bits of every draw, FNV-1a 64)")
 for n in (0, 1, 100, 1234, 100000):
     print(n, "0x%016xull" % frame_hash(n))

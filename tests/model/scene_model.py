@@ -1,5 +1,5 @@
 """A model of one frame's matrices in plain Python, independent of the C++ code:
-the clocks after n ticks, the projection, and the 205 modelviews and normalviews
+the clocks after n ticks, the projection, and every draw's modelview and normalview
 in draw order. Built on fmodel's float-exact arithmetic."""
 
 import math
@@ -53,7 +53,7 @@ def normalview(m):
 
 
 def modelviews(spin, tilt, scroll):
-    """The frame's 205 modelviews in draw order: A(i,j), B(i,j) with j fastest, the
+    """The frame's modelviews in draw order: A(i,j), B(i,j) with j fastest, the
     backdrop, spinning squares 0..2, the top quad."""
     out = []
     for i in range(10):

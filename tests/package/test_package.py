@@ -25,7 +25,7 @@ def read(path):
         return f.read()
 
 
-VERSION = read(os.path.join(ROOT, "VERSION")).strip()
+VERSION = read(os.path.join(ROOT, "VERSION")).split("\n")[0]
 DEB = os.path.join(DIST, f"marrowby_{VERSION}_amd64.deb")
 harness.DATA = os.path.join(ROOT, "data")
 
@@ -42,6 +42,7 @@ class Artefacts(unittest.TestCase):
             expected.append(f"marrowby-{VERSION}-linux-x86_64.tar.gz")
         if os.path.exists(os.path.join(ROOT, "scripts", "build-web")):
             expected.append(f"marrowby-{VERSION}-web.tar.gz")
+            expected.append(f"marrowby-{VERSION}-web.html")
         if os.path.exists(os.path.join(ROOT, "scripts", "build-windows")):
             expected.append(f"marrowby-{VERSION}-windows-x86_64.zip")
         if os.path.exists(os.path.join(ROOT, "scripts", "build-arm64")):
@@ -107,16 +108,27 @@ def linked_sources(link_map):
     return sources
 
 
+def licences(archive, d):
+    """(our licence, the third-party notices) as `archive` carries them, unpacked into d."""
+    path = os.path.join(DIST, archive)
+    if archive.endswith(".html"):  # the page in one file: both in a comment after </html>
+        comment = re.fullmatch(r".*</html>\n<!--\n(.*)\n-->\n", read(path), re.S)
+        text, ours = comment[1] if comment else "", read(os.path.join(ROOT, "LICENSE"))
+        return text[:len(ours)], text[len(ours):]
+    shutil.unpack_archive(path, d)
+    folder = os.path.join(d, os.listdir(d)[0])
+    return (read(os.path.join(folder, "LICENSE.txt")),
+            read(os.path.join(folder, "THIRD-PARTY-NOTICES.txt")))
+
+
 class Notices(unittest.TestCase):
     def test_archives_carry_our_licence_and_a_notice_for_everything_linked(self):
         for archive, build in ((f"marrowby-{VERSION}-windows-x86_64.zip", "windows/release"),
-                               (f"marrowby-{VERSION}-web.tar.gz", "web-cmake")):
+                               (f"marrowby-{VERSION}-web.tar.gz", "web-cmake"),
+                               (f"marrowby-{VERSION}-web.html", "web-cmake")):
             with self.subTest(archive), tempfile.TemporaryDirectory() as d:
-                shutil.unpack_archive(os.path.join(DIST, archive), d)
-                folder = os.path.join(d, os.listdir(d)[0])
-                self.assertEqual(read(os.path.join(folder, "LICENSE.txt")),
-                                 read(os.path.join(ROOT, "LICENSE")))
-                notices = read(os.path.join(folder, "THIRD-PARTY-NOTICES.txt"))
+                licence, notices = licences(archive, d)
+                self.assertEqual(licence, read(os.path.join(ROOT, "LICENSE")))
                 sources = linked_sources(os.path.join(ROOT, "build", build, "marrowby.map"))
                 self.assertGreater(len(sources), 0)
                 for source in sources:
@@ -158,6 +170,12 @@ class PrivateAptSources(unittest.TestCase):
                 "deb-src http://a.example/debian bullseye main contrib",
                 "deb-src http://b.example/debian bullseye main non-free-firmware",
                 "deb-src http://c.example/d bullseye main non-free-firmware"])
+
+
+class WebPageInOneFile(unittest.TestCase):
+    def test_weighs_under_2_5_mb(self):
+        size = os.path.getsize(os.path.join(DIST, f"marrowby-{VERSION}-web.html"))
+        self.assertLess(size, 2_500_000)
 
 
 class DebianPackage(unittest.TestCase):
@@ -217,6 +235,14 @@ class DebianPackage(unittest.TestCase):
             self.assertIsNotNone(win, "no window; stderr: %r" % err)
             self.assertEqual(status, 0)
             self.assertEqual(err, b"")
+            # Where the system falls short: one line in the program's words, not freeglut's.
+            no_display = "^marrowby: no X display \\(DISPLAY is empty\\): the demo needs X11 "
+            for given, want in (({"DISPLAY": ""}, (1, no_display + "or Xwayland\n$")),
+                                ({harness.GL_VERSION: "1.4"}, (255, harness.TOO_OLD % "1\\.4"))):
+                status, err = harness.run_to_exit(tempfile.mkdtemp(prefix="marrowby-cwd-"),
+                                                  env=dict(given, PATH=path))
+                self.assertEqual(status, want[0], err)
+                self.assertRegex(err.decode(), want[1])
         finally:
             subprocess.run([*apt, "purge", "marrowby"], env=env, capture_output=True)
         self.assertFalse(os.path.exists("/usr/games/marrowby"), "the package was not removed")

@@ -1,10 +1,9 @@
-"""The installed layout: `cmake --install` puts the program and its seven data files
+"""The installed layout: `cmake --install` puts the program and its data files
 under share/marrowby and a launcher in bin that starts it there, from anywhere."""
 import os
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
@@ -27,38 +26,10 @@ class Install(unittest.TestCase):
         elsewhere = tempfile.mkdtemp(prefix="marrowby-cwd-")
         link = os.path.join(elsewhere, "run-it")
         os.symlink(os.path.join(prefix, "bin", "marrowby"), link)
-        env = dict(os.environ, SDL_AUDIODRIVER="dummy")
-        err = open(os.path.join(elsewhere, "stderr"), "wb")
-        proc = subprocess.Popen([link], cwd=elsewhere, env=env, stderr=err,
-                                stdin=subprocess.DEVNULL)
-        try:
-            win = None
-            deadline = time.monotonic() + 20
-            while win is None and time.monotonic() < deadline and proc.poll() is None:
-                r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
-                                    str(proc.pid), "--name", "^marrowby &c &c$"],
-                                   capture_output=True, text=True)
-                win = (r.stdout.split() or [None])[0]
-                time.sleep(0.05)
-            self.assertIsNotNone(win, "the installed demo opened no window")
-            # Escape until it ends: a key before the first tick is not seen.
-            status = None
-            for _ in range(10):
-                subprocess.run(["xdotool", "key", "--window", win, "Escape"],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                try:
-                    status = proc.wait(2)
-                    break
-                except subprocess.TimeoutExpired:
-                    pass
-            self.assertEqual(status, 0)
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-            err.close()
-        with open(os.path.join(elsewhere, "stderr"), "rb") as f:
-            self.assertEqual(f.read(), b"", "the installed demo did not find its files")
-
+        win, status, err = harness.run_until_escape(elsewhere, program=link)
+        self.assertIsNotNone(win, "the installed demo opened no window")
+        self.assertEqual(status, 0)
+        self.assertEqual(err, b"", "the installed demo did not find its files")
 
 if __name__ == "__main__":
     unittest.main()

@@ -7,7 +7,6 @@ import os
 import struct
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
@@ -40,13 +39,8 @@ class MusicLoop(unittest.TestCase):
             # One pass, the loop point and a second more, with half a second to spare
             # for the start of playback.
             want = (LOOP + RATE * 3 // 2) * FRAME
-            deadline = time.monotonic() + 40
-            while time.monotonic() < deadline:
-                if os.path.exists(out) and os.path.getsize(out) >= want:
-                    break
-                time.sleep(0.2)
-            demo.key(win, "Escape")
-            cls.status = demo.wait(10)
+            harness.poll(lambda: os.path.exists(out) and os.path.getsize(out) >= want, 40)
+            cls.status = harness.escape(demo, win)
         finally:
             demo.finish()
         with open(out, "rb") as f:

@@ -32,13 +32,13 @@ def edit(source, old, new):
 # A vertex stage without "vnormal" (and so without "normalview").
 NO_VNORMAL = edit(edit(VERT, b"attribute vec3 vnormal;\n", b""),
                   b"(vec4(vnormal, 0.0) * normalview)", b"(vec4(0.0, 0.0, 1.0, 0.0))")
-LOOKUPS = ["vertex", "vnormal", "texcoords", "modelview", "normalview", "projection", "texture"]
+LOOKUPS = harness.SHADER_INPUTS
 
 
 def traced_calls(workdir):
     """Runs the demo under apitrace until Escape; returns its calls up to the first
     frame as (name, args, result) without apitrace's own fake calls."""
-    status, calls = harness.trace_demo(workdir, 0.5)
+    status, calls = harness.trace_demo(workdir)
     assert status == 0, status
     startup = []
     for _, name, args, result in calls:
@@ -48,32 +48,12 @@ def traced_calls(workdir):
     return startup
 
 
-class Case(unittest.TestCase):
-    def workdir(self, **kw):
-        d = harness.make_workdir(**kw)
-        self.addCleanup(shutil.rmtree, d, True)
-        return d
-
+class Case(harness.DemoCase):
     def fails(self, workdir, **kw):
         """Runs the demo to its end; asserts status 255 and returns stderr."""
         status, err = harness.run_to_exit(workdir, timeout=30, **kw)
         self.assertEqual(status, 255, err[:400])
         return err
-
-    def runs(self, workdir):
-        """Asserts the demo opens its window and draws with nothing on stderr, and
-        that Escape then ends it with status 0."""
-        demo = harness.Demo(workdir)
-        try:
-            win = demo.window(timeout=30)
-            self.assertIsNotNone(win, "no window; status %s, stderr %r"
-                                 % (demo.proc.poll(), demo.stderr()[:400]))
-            time.sleep(0.5 * harness.SLOWDOWN)  # the keyboard callback comes with the first tick
-            self.assertIsNone(demo.proc.poll())
-            self.assertEqual(harness.escape(demo, win), 0)
-            self.assertEqual(demo.stderr(), b"")
-        finally:
-            demo.finish()
 
     def assertCompileError(self, err, header):
         self.assertTrue(err.startswith(header), err[:400])
@@ -233,10 +213,7 @@ class StartUpOrder(Case):
         try:
             self.assertIsNotNone(demo.window(timeout=30), "status %s, stderr %r"
                                  % (demo.proc.poll(), demo.stderr()[-400:]))
-            deadline = time.monotonic() + 10 * harness.SLOWDOWN
-            while time.monotonic() < deadline and not (
-                    os.path.exists(out) and os.path.getsize(out) > 0):
-                time.sleep(0.1)
+            harness.poll(lambda: os.path.exists(out) and os.path.getsize(out) > 0, 10)
             self.assertGreater(os.path.getsize(out), 0)
         finally:
             demo.finish()

@@ -1,15 +1,14 @@
 """Texture loading seen from outside: the real program started in a scratch directory
-where one of the four images is missing, cut short, of the wrong kind, hostile, or a
+where one of its images is missing, cut short, of the wrong kind, hostile, or a
 named pipe. Each failure prints exactly its two lines, in order, naming the file as the
 program passed it; the program keeps running with its window, and Escape ends it with
-status 0. A traced run shows the other three images reaching GL as stored.
+status 0. A traced run shows the other images reaching GL as stored.
 """
 import os
 import shutil
 import struct
 import sys
 import threading
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
@@ -34,48 +33,21 @@ def two_lines(message, name):
     return message.replace(b"%s", name.encode()) + FAILED.replace(b"%s", name.encode())
 
 
-escape = harness.escape
-
-
-class Textures(unittest.TestCase):
-    def workdir(self, **kw):
-        d = harness.make_workdir(**kw)
-        self.addCleanup(shutil.rmtree, d, True)
-        return d
-
-    def keeps_running(self, workdir, expected_stderr):
-        """The demo opens its window, is still running after some frames with exactly
-        `expected_stderr` printed, and Escape then ends it with status 0."""
-        demo = harness.Demo(workdir)
-        try:
-            win = demo.window(timeout=30)
-            self.assertIsNotNone(win, "no window; status %s, stderr %r"
-                                 % (demo.proc.poll(), demo.stderr()[:400]))
-            time.sleep(0.5 * harness.SLOWDOWN)  # the keyboard callback comes with the first tick
-            self.assertIsNone(demo.proc.poll(), demo.stderr()[:400])
-            self.assertEqual(escape(demo, win), 0)
-            self.assertEqual(demo.stderr(), expected_stderr)
-        finally:
-            demo.finish()
-
+class Textures(harness.DemoCase):
     def test_each_failure_prints_its_two_lines_and_the_demo_goes_on(self):
         # Each refusal's own message is the loader's (tests/unit/test_tga.cpp) and its
         # two lines and texture 0 are loadTexture's (tests/gl/test_texture.cpp); here,
         # one of each kind of failure, every image in its turn, in the running program.
         rgb = image(5, 3, 24)
-        cases = [
-            (TEXTURES[1], None, OPEN),
-            (TEXTURES[0], rgb[:17], HEADER),
-            (TEXTURES[3], image(4, 4, 16), DEPTH),
-            (TEXTURES[2], rgb[:-1], IMAGE),
-        ]
-        for name, content, message in cases:
+        kinds = [(rgb[:17], HEADER), (None, OPEN), (rgb[:-1], IMAGE), (image(4, 4, 16), DEPTH)]
+        for k, name in enumerate(TEXTURES):
+            content, message = kinds[k % len(kinds)]
             with self.subTest(file=name, message=message):
                 if content is None:
                     d = self.workdir(omit=(name,))
                 else:
                     d = self.workdir(replace={name: content})
-                self.keeps_running(d, two_lines(message, name))
+                self.runs(d, two_lines(message, name))
 
     def test_hostile_sizes_are_incomplete_and_cheap(self):
         # The allocator's side of every hostile size is tests/unit/test_tga_memory.cpp's.
@@ -83,7 +55,7 @@ class Textures(unittest.TestCase):
         for content in cases:
             with self.subTest(header=content[:18].hex()):
                 d = self.workdir(replace={"texture3.tga": content})
-                self.keeps_running(d, two_lines(IMAGE, "texture3.tga"))
+                self.runs(d, two_lines(IMAGE, "texture3.tga"))
 
     def fifo_workdir(self, name, content):
         """A workdir where `name` is a named pipe; a thread writes `content` into it
@@ -107,18 +79,19 @@ class Textures(unittest.TestCase):
 
     def test_a_named_pipe_is_read_as_bytes_arrive(self):
         # Whole image: loads silently. A header claiming 17 GB, then the end: incomplete.
-        self.keeps_running(self.fifo_workdir("texture2.tga", image(64, 64)), b"")
-        self.keeps_running(self.fifo_workdir("texture2.tga", header(65535, 65535) + bytes(99)),
+        self.runs(self.fifo_workdir("texture2.tga", image(64, 64)), b"")
+        self.runs(self.fifo_workdir("texture2.tga", header(65535, 65535) + bytes(99)),
                            two_lines(IMAGE, "texture2.tga"))
 
     @unittest.skipUnless(shutil.which("apitrace"), "needs apitrace")
-    def test_the_other_three_images_reach_gl_as_stored(self):
-        d = self.workdir(omit=("texture2.tga",))
+    def test_the_other_images_reach_gl_as_stored(self):
+        d = self.workdir(omit=(TEXTURES[1],))
+        others = [n for n in TEXTURES if n != TEXTURES[1]]
         files = {}
-        for n in TEXTURES[:1] + TEXTURES[2:]:
+        for n in others:
             with open(os.path.join(d, n), "rb") as f:
                 files[n] = f.read()
-        status, calls = harness.trace_demo(d, 1.0)
+        status, calls = harness.trace_demo(d)
         self.assertEqual(status, 0)
         uploads, generated = [], 0
         for _, name, args, _ in calls:
@@ -126,9 +99,9 @@ class Textures(unittest.TestCase):
                 generated += 1
             elif name == "glTexImage2D":
                 uploads.append(args)
-        self.assertEqual(generated, 3)
-        self.assertEqual(len(uploads), 3)
-        for args, name in zip(uploads, TEXTURES[:1] + TEXTURES[2:]):
+        self.assertEqual(generated, len(others))
+        self.assertEqual(len(uploads), len(others))
+        for args, name in zip(uploads, others):
             data = files[name]
             w, h = struct.unpack("<HH", data[12:16])
             depth = data[16]

@@ -7,16 +7,15 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 import harness  # noqa: E402
-from constants import cpp_constant  # noqa: E402
+from constants import cpp_constant, frame_layers  # noqa: E402
 import scene_model as sm  # noqa: E402
 from fmodel import bits  # noqa: E402
 
 FRAME_DRAWS = cpp_constant("kFrameDraws")
-LOOKUPS = ["vertex", "vnormal", "texcoords", "modelview", "normalview", "projection", "texture"]
-
-
-def trace_demo(workdir, seconds=2.0):
-    return harness.trace_demo(workdir, seconds)
+LOOKUPS = harness.SHADER_INPUTS
+# The frame's layers as render/scene.cpp's table states them, each with its first draw.
+LAYERS = frame_layers()
+FIRST_DRAWS = [sum(layer["draws"] for layer in LAYERS[:n]) for n in range(len(LAYERS))]
 
 
 def matbits(values):
@@ -59,7 +58,8 @@ class Trace:
 class TracedProgram(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        status, calls = trace_demo(harness.make_workdir())
+        # Enough frames that the last stands more than 20 ticks on.
+        status, calls = harness.trace_demo(harness.make_workdir(), changes=25)
         cls.status = status
         cls.trace = Trace(calls)
         r = cls.trace.locations
@@ -84,13 +84,17 @@ class TracedProgram(unittest.TestCase):
                                           "glCompileShader")]
         self.assertEqual(order, sorted(order))
         self.assertNotIn("glEnable", [n for n in names if n == "glEnable"][1:])
+        # A context with OpenGL 2.0 is asked no string but GLEW's (the driver's names are
+        # read only to say that it falls short).
+        self.assertEqual([c[2] for c in self.trace.startup if c[1] == "glGetString"],
+                         [{"name": "GL_VERSION"}])
 
         bufs = self.trace.buffers
         self.assertEqual([(b[0], b[2]) for b in bufs],
                          [("GL_ARRAY_BUFFER", 720)] + [("GL_ELEMENT_ARRAY_BUFFER", 8)] * 5)
         for k, b in enumerate(bufs[1:]):
             self.assertEqual(bytes(b[3]), bytes(sum(([4 * k + v, 0] for v in range(4)), [])))
-        self.assertEqual(len(self.trace.textures), 4)
+        self.assertEqual(len(self.trace.textures), len(harness.IMAGE_FILES))
         lookups = [c[2]["name"] for c in self.trace.startup
                    if c[1] in ("glGetAttribLocation", "glGetUniformLocation")]
         self.assertEqual(lookups, LOOKUPS)
@@ -119,7 +123,7 @@ class TracedProgram(unittest.TestCase):
 
         # Walk the frame with the GL state it sets.
         state = {"array": None, "element": None, "texture": None, "unit": None,
-                 "enabled": set(), "texture_uniform_sets": []}
+                 "enabled": set(), "texture_uniform_sets": [], "unit_selects": []}
         pending = []  # uniform uploads since the last draw
         draws = []
         for number, name, args, result in frame:
@@ -130,6 +134,7 @@ class TracedProgram(unittest.TestCase):
                 state["texture"] = args["texture"]
             elif name == "glActiveTexture":
                 state["unit"] = args["texture"]
+                state["unit_selects"].append(len(draws))
             elif name == "glEnableVertexAttribArray":
                 state["enabled"].add(args["index"])
             elif name == "glDisableVertexAttribArray":
@@ -151,16 +156,18 @@ class TracedProgram(unittest.TestCase):
                 draws.append((state["element"], state["texture"], pending[0][1], pending[1][1]))
                 pending = []
         self.assertEqual(state["enabled"], set(), "attribute arrays left enabled at the swap")
-        self.assertEqual(state["texture_uniform_sets"], [0, 200, 201])
-
-        expected_bindings = ([(bufs[1 + 3], tex[3])] * 200
-                             + [(bufs[1 + 4], tex[4])]
-                             + [(bufs[1 + k], tex[1]) for k in range(3)]
-                             + [(bufs[1 + 3], tex[2])])
+        # Once in the frame's set-up, then where a layer selects the unit again.
+        self.assertEqual(state["unit_selects"], [0] + [
+            at for at, layer in zip(FIRST_DRAWS, LAYERS) if layer["unit"]])
+        self.assertEqual(state["texture_uniform_sets"],
+                         [at for at, layer in zip(FIRST_DRAWS, LAYERS) if layer["sampler"]])
+        expected_bindings = [(bufs[1 + (k if layer["quad"] is None else layer["quad"])],
+                              tex[layer["texture"]])
+                             for layer in LAYERS for k in range(layer["draws"])]
         self.assertEqual([d[:2] for d in draws], expected_bindings)
 
         # The tick count: the first n from the previous frame's on whose grid A
-        # tile (0, 0) matches; then all 410 draw uploads must match that n.
+        # tile (0, 0) matches; then every draw's two uploads must match that n.
         first = matbits(draws[0][2])
         n = n_from
         clocks = sm.clocks_after(n)
@@ -188,16 +195,19 @@ class TracedProgram(unittest.TestCase):
 
 class TracedWithoutATexture(unittest.TestCase):
     def test_texture_name_zero_is_bound_and_all_draws_issued(self):
-        status, calls = trace_demo(harness.make_workdir(omit=("texture.tga",)), seconds=1.0)
+        status, calls = harness.trace_demo(harness.make_workdir(omit=(harness.IMAGE_FILES[0],)),
+                                           changes=4)
         self.assertEqual(status, 0)
         trace = Trace(calls)
-        self.assertEqual(len(trace.textures), 3)
+        # Texture 1 is 0; the others keep their names, made in the images' order.
+        self.assertEqual(len(trace.textures), len(harness.IMAGE_FILES) - 1)
+        names = {1: 0, **dict(zip(range(2, len(harness.IMAGE_FILES) + 1), trace.textures))}
         self.assertGreaterEqual(len(trace.frames), 2)
         for frame in trace.frames:
             draws = [c for c in frame if c[1] == "glDrawElements"]
             self.assertEqual(len(draws), FRAME_DRAWS)
             binds = [c[2]["texture"] for c in frame if c[1] == "glBindTexture"]
-            self.assertEqual(binds, [trace.textures[1], trace.textures[2], 0, trace.textures[0]])
+            self.assertEqual(binds, [names[layer["texture"]] for layer in LAYERS])
 
 
 if __name__ == "__main__":

@@ -142,7 +142,7 @@ TEST(UpperLayers, TopQuadEdgeOnAtHalfPi) {
     EXPECT_LT(std::fabs(m.m[10]), 1e-7f);
 }
 
-TEST(UpperLayers, DrawsTwoHundredThreeAndFiveAtSpinPointSevenTiltPointThree) {
+TEST(UpperLayers, MiddleSquareAndTopQuadAtSpinPointSevenTiltPointThree) {
     const Mat4 m203 = spinningModelview(1, 0.7f, 0.3f);
     const Mat4 m205 = topModelview(0.7f);
     expectNear5(m203, {{0.63765, -0.73448, -0.23226, 0},
@@ -173,7 +173,7 @@ TEST(UpperLayers, DrawsTwoHundredThreeAndFiveAtSpinPointSevenTiltPointThree) {
                 0x80000000, 0x3f24eb73, 0x80000000, 0x3f43ccb3, 0x40910d1d, 0, 0, 0, 0x3f800000});
 }
 
-TEST(Frame, AllTwoHundredFiveDrawsMatchTheModelBitForBit) {
+TEST(Frame, EveryDrawMatchesTheModelBitForBit) {
     // A hash of every modelview and normalview bit, in draw order, after n ticks.
     const struct {
         long ticks;

@@ -14,13 +14,12 @@ import re
 import shutil
 import sys
 import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "lib"))
-import harness  # noqa: E402,F401 (it puts the model and the browser driver on the path)
-from browser import Browser  # noqa: E402
+import harness  # noqa: E402 (it puts the model and the browser driver on the path)
+from browser import Browser, site_files  # noqa: E402
 from constants import cpp_constant  # noqa: E402
 import picture  # noqa: E402
 import scene_model as sm  # noqa: E402
@@ -29,9 +28,18 @@ with contextlib.redirect_stdout(io.StringIO()):  # it prints its table on import
     from scene_expectations import fnv1a, frame_hash  # noqa: E402
 
 SITE = os.environ["MARROWBY_WEB_SITE"]
+ONE_FILE = SITE + ".html"  # the page in one file, which scripts/build-web leaves beside the site
 TEST_BUILD = os.environ["MARROWBY_WEB_TEST"]
 GL_TRIANGLE_FAN = 6
 FRAME_DRAWS = cpp_constant("kFrameDraws")
+# The reference frame's clocks, as the page's test hook takes them.
+REFERENCE = "[%r, %r, %r]" % tuple(cpp_constant(n) for n in
+                                   ("kReferenceSpin", "kReferenceTilt", "kReferenceScroll"))
+WIDTH, HEIGHT = cpp_constant("kWindowWidth"), cpp_constant("kWindowHeight")
+# The page's state as it keeps it (web/site/page/state.js), and every state it has
+# been in since it loaded, as the watch script saw them.
+STATE = "document.documentElement.dataset.state"
+STATES = "__watch.states"
 
 
 def site_copy(replace_from=None, drop=()):
@@ -57,40 +65,70 @@ def in_every_engine(cls):
 
 @in_every_engine
 class ShippedPage(unittest.TestCase):
+    """One browser on the shipped page; each test starts from the page running, and
+    one that needs it untouched (no click, no key yet) has it loaded again."""
     disk = False
+    one_file = False  # from disk, the page in one file alone in a folder, not the site
 
     @classmethod
     def setUpClass(cls):
-        cls.site = site_copy() if cls.disk else SITE
+        cls.site = SITE
+        if cls.one_file:
+            cls.site = shutil.copy(ONE_FILE, tempfile.mkdtemp(prefix="marrowby-one-file-"))
+        elif cls.disk:
+            cls.site = site_copy()
         cls.b = Browser(cls.site, engine=cls.engine, disk=cls.disk)
-        cls.b.driver.get(cls.b.url)
-        cls.b.wait("document.getElementById('veil').hidden && window.__watch.frames.length >= 10")
-        cls.b.watch_exit()
+        cls.loaded = False
 
     @classmethod
     def tearDownClass(cls):
         cls.b.close()
-        cls.disk and shutil.rmtree(cls.site)
+        cls.disk and shutil.rmtree(os.path.dirname(cls.site) if cls.one_file else cls.site)
+
+    def running(self, untouched=False):
+        b = self.b
+        if not self.loaded or not b.js("return %s === 'running' && !(arguments[0] &&"
+                                       " __watch.inputs)" % STATE, untouched):
+            b.driver.get(b.url)
+            type(self).loaded = True
+        self.assertTrue(b.wait("%s === 'running' && __watch.frames.length >= 10" % STATE))
+        b.watch_exit()
+
+    def playing(self):
+        """Clicks for the music and waits for its one source to start; the sources."""
+        self.running()
+        self.b.click()
+        s = self.b.wait("window.__watch.sources.filter(s => s.started).length &&"
+                        " window.__watch.sources", timeout=30)
+        self.assertEqual([x["started"] for x in s or []], [True], s)
+        return s
 
     def test_1_loads_and_draws_every_quad_of_a_frame_without_errors(self):
-        self.assertEqual(self.b.driver.title, "marrowby &c &c")
+        self.running()
+        self.assertEqual(self.b.driver.title, harness.TITLE)
         self.assertEqual(self.b.errors(), [])
         w = self.b.js("return window.__watch")
         self.assertEqual(set(w["frames"]), {FRAME_DRAWS}, "no frames, or other than %d draws" % FRAME_DRAWS)
         self.assertEqual(list(w["modes"]), [str(GL_TRIANGLE_FAN)])
         self.assertEqual(w["errors"], [])
+        self.assertEqual(w["states"], ["loading", "running"])
         size = self.b.js("const c = document.getElementById('canvas'), r = c.getBoundingClientRect();"
                          "return [c.width, c.height, r.width, r.height]")
-        self.assertEqual(size[:2], [1280, 720])
+        self.assertEqual(size[:2], [WIDTH, HEIGHT])
         self.assertAlmostEqual(size[2] / size[3], 16 / 9, delta=0.01)
+        if self.disk:  # no manifest or preload; the page in one file names no other file
+            links, files = self.b.js("return [document.querySelectorAll('link[rel=manifest],"
+                                     " link[rel=preload]').length, [...document.querySelectorAll("
+                                     "'[src], [href]')].map(e => e.src || e.href).filter(u =>"
+                                     " !/^(data|blob):/.test(u))]")
+            self.assertEqual([links, files if self.one_file else []], [0, []])
 
     def test_2_music_waits_for_a_click_then_loops_from_one_source(self):
-        self.assertTrue(self.b.wait("Module.webMusic.settled", timeout=30))
-        self.assertEqual(self.b.js("return [window.__watch.sources, Module.webMusic.state,"
+        self.running(untouched=True)
+        self.assertTrue(self.b.wait("Module.state.settled", timeout=30))
+        self.assertEqual(self.b.js("return [window.__watch.sources, Module.state.music,"
                                    " sound.hidden]"), [[], "asks", False])
-        self.b.click()
-        s = self.b.wait("window.__watch.sources.filter(s => s.started)", timeout=30)
-        self.assertEqual(len(s or []), 1, s)
+        s = self.playing()
         self.assertTrue(s[0]["loop"])
         self.assertAlmostEqual(s[0]["duration"], 24 * 4 * 60 / 108, delta=0.05)  # 53.3 s
         self.assertFalse(self.b.js("return performance.getEntries().some(e => e.name.endsWith("
@@ -99,20 +137,23 @@ class ShippedPage(unittest.TestCase):
     def test_2a_its_audio_context_runs(self):
         if self.b.silent:
             self.skipTest(self.b.silent)
+        self.playing()
         self.assertEqual(self.b.wait("window.__watch.audioState === 'running' && 'running'", 10),
                          "running", self.b.js("return window.__watch.audioState"))
 
     def test_3_escape_ends_the_runtime_the_drawing_and_the_music(self):
+        self.playing()
         self.b.escape()
         self.assertEqual(self.b.wait("window.__watch.exitStatus !== null"
                                      " && [window.__watch.exitStatus]"), [0])
         frames = self.b.js("return window.__watch.frames.length")
-        time.sleep(0.5)
+        self.assertTrue(self.b.frames(10))  # ten chances to draw, none taken
         self.assertEqual(self.b.js("return window.__watch.frames.length"), frames)
         self.assertEqual([s["stopped"] for s in self.b.js("return window.__watch.sources")],
                          [True])
-        self.assertEqual(self.b.js("return [message.textContent, pause.hidden, still.hidden]"),
-                         ["The demo has ended.", True, True])
+        self.assertEqual(self.b.js("return [message.textContent, pause.hidden, still.hidden, %s,"
+                                   " Module.state.music]" % STATE),
+                         ["The demo has ended.", True, True, "ended", "ended"])
         self.assertEqual(self.b.errors(), [])
 
 
@@ -120,6 +161,12 @@ class ShippedPage(unittest.TestCase):
 class FromDisk(ShippedPage):
     """The same, the site's files opened from disk as a file:// URL, with no server."""
     disk = True
+
+
+@in_every_engine
+class OneFileFromDisk(FromDisk):
+    """The same, the page in one file alone in a folder."""
+    one_file = True
 
 
 class TestBuild(unittest.TestCase):
@@ -148,13 +195,13 @@ class TestBuild(unittest.TestCase):
     def test_frame_at_fixed_clocks_matches_the_reference(self):
         rgba = base64.b64decode(self.b.js(
             "const p = Module.ccall('webTestDrawAt', 'number', ['number', 'number', 'number'],"
-            " [0.7, 0.3, 3.1]); const px = Module.HEAPU8.subarray(p, p + 1280 * 720 * 4);"
+            " " + REFERENCE + "); const px = Module.HEAPU8.subarray(p, p + arguments[0]);"
             "let s = ''; for (let i = 0; i < px.length; i += 0x8000)"
             " s += String.fromCharCode.apply(null, px.subarray(i, i + 0x8000));"
-            "return btoa(s);"))
-        rgb = bytearray()
-        for y in reversed(range(720)):  # GL's rows run bottom to top
-            row = bytearray(rgba[y * 5120:(y + 1) * 5120])
+            "return btoa(s);", WIDTH * HEIGHT * 4))
+        rgb, stride = bytearray(), WIDTH * 4
+        for y in reversed(range(HEIGHT)):  # GL's rows run bottom to top
+            row = bytearray(rgba[y * stride:(y + 1) * stride])
             del row[3::4]
             rgb += row
         ok, differing, worst, mean = picture.compare(bytes(rgb))
@@ -165,11 +212,12 @@ class TestBuild(unittest.TestCase):
 
 # The test build's frame at fixed clocks as an FNV-1a hash; what the page shows of it all.
 FRAME = ("const p = Module.ccall('webTestDrawAt', 'number', ['number', 'number', 'number'],"
-         " [0.7, 0.3, 3.1]), px = Module.HEAPU8.subarray(p, p + 1280 * 720 * 4);"
-         "let h = 2166136261; for (const v of px) h = Math.imul(h ^ v, 16777619) >>> 0; return h")
+         " " + REFERENCE + "), px = Module.HEAPU8.subarray(p, p + %d);"
+         "let h = 2166136261; for (const v of px) h = Math.imul(h ^ v, 16777619) >>> 0; return h"
+         % (WIDTH * HEIGHT * 4))
 PAGE = ("return [veil.hidden, sound.hidden, mute.hidden, mute.getAttribute('aria-pressed'),"
-        " Module.webMusic.state, __watch.sources.map(s => s.stopped)]")
-SETTLED = "veil.hidden && __watch.frames.length >= 5 && Module.webMusic.settled"
+        " Module.state.music, __watch.sources.map(s => s.stopped), %s]" % STATE)
+SETTLED = "veil.hidden && __watch.frames.length >= 5 && Module.state.settled"
 
 
 @in_every_engine
@@ -182,12 +230,15 @@ class LostContext(unittest.TestCase):
             b.lose_context()
             self.assertIn("gone away for a moment", b.wait("!veil.hidden && message.textContent"))
             drawn = b.js("return __watch.frames.length")
-            time.sleep(0.5)
-            self.assertEqual(b.js("return [__watch.frames.length, sound.hidden]"), [drawn, True])
+            self.assertTrue(b.frames(10))  # ten chances to draw, none taken
+            self.assertEqual(b.js("return [__watch.frames.length, sound.hidden, %s]" % STATE),
+                             [drawn, True, "lost"])
             b.lose_context(restore=True)
             f = b.wait("veil.hidden && __watch.frames.length > %d && __watch.frames" % (drawn + 2))
             self.assertEqual([set(f[drawn:]), b.js("return __watch.errors"), b.js(FRAME),
-                              b.js(PAGE), b.errors()], [{FRAME_DRAWS}, [], frame, page, []])
+                              b.js(PAGE), b.js("return " + STATES), b.errors()],
+                             [{FRAME_DRAWS}, [], frame, page, ["loading", "running", "lost",
+                                                               "running"], []])
             b.silent or self.assertEqual(b.js("return __watch.audioState"), "running")
 
 
@@ -203,21 +254,23 @@ class PageMessages(unittest.TestCase):
     def tearDownClass(cls):
         cls.b.close()
 
-    def shows(self, site, contains, before=""):
+    def shows(self, site, contains, before="", restart=True):
+        """The page on `site` fails, saying `contains`, and offers Start again if `restart`."""
         b = self.b
         try:
             b.driver.get(b.serve(site, before))
             text = b.wait("(t => t.startsWith('Loading') ? '' : t)"
                           "(document.getElementById('message').textContent)", 30)
             self.assertIn(contains, text or "")
+            self.assertEqual(b.js("return [%s, restart.hidden]" % STATE), ["failed", not restart])
         finally:
             if site != SITE:
                 shutil.rmtree(site)
 
     def test_no_webgl2(self):
-        self.shows(SITE, "needs WebGL 2", before="const g = HTMLCanvasElement.prototype"
-                   ".getContext; HTMLCanvasElement.prototype.getContext = function (k, a) {"
-                   " return k === 'webgl2' ? null : g.call(this, k, a); };")
+        self.shows(SITE, "needs WebGL 2", restart=False, before="const g = HTMLCanvasElement"
+                   ".prototype.getContext; HTMLCanvasElement.prototype.getContext = function (k, a)"
+                   " { return k === 'webgl2' ? null : g.call(this, k, a); };")
 
     def test_download_fails(self):
         self.shows(site_copy(drop=["marrowby.data.gz"]), "could not be loaded")
@@ -258,20 +311,23 @@ class SoundControlAndHiddenPage(unittest.TestCase):
                                False), (lambda: b.js("mute.focus()") or b.escape("\ue007"), True)):
                 press()
                 self.assertEqual(b.js(PAGE + ".concat(Module.webMusic.gain.gain.value)"), [
-                    True, True, False, str(off).lower(), "playing", [False], int(not off)])
+                    True, True, False, str(off).lower(), "playing", [False], "running",
+                    int(not off)])
             b.driver.refresh()
             b.wait(SETTLED)
             b.click()  # it would start the music at once
-            self.assertEqual(b.js(PAGE), [True, True, False, "true", "asks", []])
+            self.assertEqual(b.js(PAGE + ".concat(__watch.inputs)"),
+                             [True, True, False, "true", "asks", [], "running", 1])
             b.click("mute")
             self.assertTrue(b.wait("__watch.audioState === 'running'"))
-            b.look_away(1)
+            n = len(b.server.paths)
+            b.look_away(until=lambda: "/__watch/suspended" in b.server.paths[n:])
             self.assertTrue(b.wait("__watch.times.at(-1) > performance.now() - 100"))
             self.assertEqual(b.js("return __watch.audioStates")[-2:],
                              [["suspended", True], ["running", False]])
 
 
-MOVING = "[__watch.frames.length, pause.textContent, still.hidden, __watch.audioState]"
+MOVING = "[__watch.frames.length, pause.textContent, still.hidden, __watch.audioState, %s]" % STATE
 
 
 class Pause(unittest.TestCase):
@@ -280,50 +336,57 @@ class Pause(unittest.TestCase):
             b.click()
             b.wait("__watch.audioState === 'running'")
             b.click("pause")
+            self.assertTrue(b.frames(3))  # a frame the last tick asked for is drawn by now
             n, shot = b.js("return __watch.frames.length"), b.picture()
             b.click("mute"), b.click("mute"), b.lose_context(), b.lose_context(restore=True)
             self.assertTrue(b.wait("veil.hidden && __watch.frames.length > %d" % n))  # drawn again
-            time.sleep(1)
-            self.assertEqual([b.js("return " + MOVING), b.picture()],
-                             [[n + 1, "Play", True, "suspended"], shot])
-            b.driver.switch_to.new_window("tab")  # no screenshot after: it may wait for a frame
-            time.sleep(1)
-            b.driver.switch_to.window(b.driver.window_handles[0])
-            time.sleep(1)
-            self.assertEqual(b.js("return " + MOVING), [n + 1, "Play", True, "suspended"])
+            self.assertTrue(b.frames(10))
+            paused = [n + 1, "Play", True, "suspended", "paused"]
+            self.assertEqual([b.js("return " + MOVING), b.picture()], [paused, shot])
+            b.look_away()  # no screenshot after: it may wait for a frame
+            self.assertTrue(b.frames(10))
+            self.assertEqual(b.js("return " + MOVING), paused)
             b.click("pause")
             self.assertTrue(b.wait("__watch.frames.length > %d && " % (n + 5) + MOVING))
-            self.assertEqual(b.js("return " + MOVING)[1:], ["Pause", True, "running"])
+            self.assertEqual(b.js("return " + MOVING)[1:], ["Pause", True, "running", "running"])
+            self.assertEqual(b.js("return " + STATES), ["loading", "running", "paused", "lost",
+                                                        "paused", "running"])
 
     def test_reduced_motion_starts_still_on_the_first_frame_play_starts_it_escape_ends_it(self):
         with opened(wait=None) as (b, _):
             b.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [
                 {"name": "prefers-reduced-motion", "value": "reduce"}]})
             b.driver.get(b.url)
-            b.wait("veil.hidden && Module.webMusic.settled && __watch.firstFrameAt")
+            b.wait("veil.hidden && Module.state.settled && __watch.firstFrameAt")
             b.click()  # would ask for sound
-            time.sleep(1)
-            self.assertEqual(b.js("return " + MOVING), [0, "Play", False, None])
+            self.assertTrue(b.frames(10))
+            self.assertEqual(b.js("return " + MOVING + ".concat(__watch.inputs)"),
+                             [0, "Play", False, None, "paused", 1])
             b.click("pause")
             self.assertTrue(b.wait("__watch.frames.length > 5 && __watch.audioState === 'running'"))
-            self.assertEqual(b.js("return " + MOVING)[1:], ["Pause", True, "running"])
+            self.assertEqual(b.js("return " + MOVING)[1:], ["Pause", True, "running", "running"])
             b.driver.refresh()
             b.wait("veil.hidden && __watch.firstFrameAt")
             b.watch_exit()
             b.escape()
             self.assertEqual(b.wait("__watch.exitStatus !== null && [__watch.exitStatus]"), [0])
+            self.assertEqual(b.js("return " + STATES), ["loading", "paused", "ended"])
 
 
 class PauseByKeyboardInWebkit(unittest.TestCase):
     def test_enter_on_the_control_pauses_and_plays(self):
         with opened(wait=SETTLED, engine="webkit") as (b, _):
-            for now in ("Play", "Pause"):
+            for now, state in (("Play", "paused"), ("Pause", "running")):
                 b.js("pause.focus()")
                 b.escape("\ue007")
+                self.assertEqual(b.wait("pause.textContent === %r && %s" % (now, STATE)), state)
+                self.assertTrue(b.frames(3))  # a frame the last tick asked for is drawn by now
                 n = b.js("return __watch.frames.length")
-                time.sleep(1)
-                moved = b.js("return __watch.frames.length") > n + 2
-                self.assertEqual([b.js("return pause.textContent"), moved], [now, now == "Pause"])
+                if state == "paused":
+                    self.assertTrue(b.frames(10))
+                    self.assertEqual(b.js("return __watch.frames.length"), n)
+                else:
+                    self.assertTrue(b.wait("__watch.frames.length > %d" % (n + 2)))
 
 
 class VorbisFallback(unittest.TestCase):
@@ -371,7 +434,7 @@ class FirstVisitOnSlow4G(unittest.TestCase):
 class InstalledAndOffline(unittest.TestCase):
     def test_installable_kept_replaced_by_a_new_release_and_playing_offline(self):
         kept = "caches.keys().then(k => %s && caches.open(k[0])).then(c => c && c.keys())" \
-            ".then(r => r && r.length === 10)"
+            ".then(r => r && r.length === " + str(len(site_files("kept"))) + ")"
         with opened(wait="navigator.serviceWorker.controller && " + kept % "k.length") as (b, d):
             self.assertEqual(b.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {}),
                              {"installabilityErrors": []})
@@ -384,7 +447,7 @@ class InstalledAndOffline(unittest.TestCase):
             self.assertTrue(b.wait(kept % "k.join() === 'marrowby-next'"))
             b.stop_server()
             b.driver.refresh()
-            self.assertTrue(b.wait("window.__watch.frames.length >= 5 && Module.webMusic.settled"))
+            self.assertTrue(b.wait("window.__watch.frames.length >= 5 && Module.state.settled"))
             b.click()
             self.assertEqual(len(b.wait("window.__watch.sources.filter(s => s.started && s.loop)")
                                  or []), 1)
@@ -437,13 +500,14 @@ class BrokenDownloads(unittest.TestCase):
         ogg = lambda d: pathlib.Path(d, "marrowby.ogg")  # noqa: E731
         for change in (lambda d: ogg(d).unlink(),
                        lambda d: ogg(d).write_bytes(b"\0" * 4096 + ogg(d).read_bytes()[4096:])):
-            with opened(change, "window.__watch.frames.length >= 5 && Module.webMusic.settled") \
+            with opened(change, "window.__watch.frames.length >= 5 && Module.state.settled") \
                     as (b, _):
                 b.click()
-                time.sleep(1)
-                self.assertEqual(b.js("return [Module.webMusic.state, __watch.sources.length,"
-                                      " sound.hidden && mute.hidden]"), ["none", 0, True])
+                self.assertTrue(b.frames(3))
+                self.assertEqual(b.js("return [Module.state.music, __watch.sources.length,"
+                                      " sound.hidden && mute.hidden, __watch.inputs]"),
+                                 ["none", 0, True, 1])
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    unittest.main(verbosity=2, testLoader=harness.OrderedLoader())

@@ -4,12 +4,12 @@ tests on the real marrowby.exe; then on scaled displays under Debian 13's Wine 1
 a minimal root (MARROWBY_WINE10_ROOT). The Wine prefixes live only as long as this run."""
 import glob
 import os
+import re
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 from unittest import mock
 
@@ -106,11 +106,41 @@ class UnderWine(unittest.TestCase):
         # otherwise catch it and make it a quit event that nobody reads.
         demo = harness.Demo(harness.make_workdir())
         self.addCleanup(demo.finish)
-        self.assertIsNotNone(demo.window(), demo.stderr())
-        time.sleep(1)  # the music has started by the first frame
+        win = demo.window()
+        self.assertIsNotNone(win, demo.stderr())
+        # The music starts before the first frame.
+        self.assertTrue(demo.moving(win), "the picture never moved; stderr %r" % demo.stderr())
         demo.proc.send_signal(signal.SIGINT)
         self.assertIsNotNone(demo.wait(10), "still running 10 s after Ctrl+C")
         self.assertEqual(demo.stderr(), b"")
+
+
+class DoubleClicked(unittest.TestCase):
+    """marrowby.exe alone on a console of its own, as Explorer starts it: Wine's `start`
+    makes one, and runs it in its own folder (a copy beside the data). Wine's message
+    box trace (+msgbox) gives a box's text."""
+
+    def test_a_fatal_failure_shows_its_message_in_a_box_until_dismissed(self):
+        for files, env, shown in (
+                ({}, {harness.GL_VERSION: "1.4"}, harness.TOO_OLD % "1\\.4"),
+                (dict(omit=["simple.frag"]), {},
+                 "^marrowby: cannot read simple.frag from the folder the demo was started in$"),
+                (dict(replace={"simple.vert": test_shaders.CompileAndLink.BROKEN_VERT}), {},
+                 "^Shader compile error: simple.vert\n.*error"),
+                (dict(omit=["texture.tga"]), {}, None)):  # not fatal: no box, the demo goes on
+            work = harness.make_workdir(**files)
+            with self.subTest(shown), mock.patch.multiple(harness, BIN=shutil.copy(
+                    harness.BIN, work), WRAPPER=["wine", "start", "/wait", "/unix"]):
+                demo = harness.Demo(work, env=dict(env, WINEDEBUG="-all,+msgbox"))
+                self.addCleanup(demo.finish)
+                win = demo.window(pattern="^marrowby$" if shown else harness.TITLE_PATTERN)
+                self.assertIsNotNone(win, demo.stderr())
+                demo.close_window(win)  # the box's close button, or the demo's
+                self.assertEqual(demo.wait(), 255 if shown else 0)
+                boxes = re.findall(rb'MSGBOX_OnInit L"(.*)"', demo.stderr())
+                self.assertEqual(len(boxes), 1 if shown else 0)
+                for text in boxes:
+                    self.assertRegex(text.decode().replace("\\n", "\n"), shown)
 
 
 # Debian 12's Wine 8 treats every program as DPI-aware; Wine 10 stretches one whose
@@ -135,11 +165,13 @@ class OnAScaledDisplay(unittest.TestCase):
                 self.addCleanup(demo.finish)
                 win = demo.window(timeout=60)
                 self.assertEqual(test_shell.window_geometry(win), (harness.TITLE, 1280, 720))
-                time.sleep(1)
-                shot = subprocess.run(["import", "-silent", "-window", win, "-depth", "8",
-                                       "rgb:-"], capture_output=True, check=True).stdout
+                if exe == "marrowby":
+                    self.assertTrue(demo.moving(win, timeout=60), "the picture never moved")
+                else:
+                    self.assertTrue(harness.poll(lambda: picture.compare(subprocess.run(
+                        ["import", "-silent", "-window", win, "-depth", "8", "rgb:-"],
+                        capture_output=True, check=True).stdout)[0], 60), "not the picture")
                 self.assertEqual((harness.escape(demo, win), demo.stderr()), (0, b""))
-                self.assertTrue(exe == "marrowby" or picture.compare(shot)[0], "not the picture")
 
 
 def main():

@@ -1,4 +1,4 @@
-// The frame benchmark: the demo's frame, the same 205 draws with the cheapest
+// The frame benchmark: the demo's frame, the same draws with the cheapest
 // shader pair that keeps every input active (the floor), and an empty frame,
 // timed back to back at 1280x720 with the clocks stepping one tick per frame.
 //

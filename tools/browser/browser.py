@@ -21,15 +21,32 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.remote.command import Command
 
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
 # Runs in the page before its own script: counts each frame's draws (a frame runs
 # from one clear to the next) and GL errors on the demo's canvas, records the buffer
-# sources the demo's audio context starts and stops and that context's state, and
-# keeps console errors and uncaught errors the page did not handle itself.
+# sources the demo's audio context starts and stops and that context's state, the
+# page's states (its root element's data-state) as they change, the visitor's presses
+# and the page hidden (false) and shown (true), and keeps console errors and uncaught
+# errors the page did not handle itself. While `tell` is set, a served page also
+# tells its server when it is hidden or shown and when its audio context's state
+# changes (a POST to /__watch/hidden, /shown, /suspended, ...).
 WATCH = r"""
 window.__watch = {frames: [], times: [], draws: 0, modes: {}, errors: [], firstFrameAt: null,
-                  sources: [], exitStatus: null, audioState: null, audioStates: [], console: []};
+                  sources: [], exitStatus: null, audioState: null, audioStates: [], console: [],
+                  states: [], inputs: 0, shown: [], tell: false};
 (function () {
   const w = window.__watch, getContext = HTMLCanvasElement.prototype.getContext;
+  const root = document.documentElement;
+  new MutationObserver((records) => {
+    const after = records.slice(1).map(r => r.oldValue).concat(root.dataset.state);
+    for (const s of after) if (s !== w.states.at(-1)) w.states.push(s);
+  }).observe(root, {attributeFilter: ["data-state"], attributeOldValue: true});
+  for (const e of ["pointerdown", "keydown"]) addEventListener(e, () => w.inputs++, true);
+  document.addEventListener("visibilitychange", () => {
+    w.shown.push(!document.hidden);
+    if (w.tell) navigator.sendBeacon("/__watch/" + (document.hidden ? "hidden" : "shown"));
+  });
   const consoleError = console.error;
   console.error = function (...a) {
     w.console.push(a.join(" "));
@@ -61,8 +78,10 @@ window.__watch = {frames: [], times: [], draws: 0, modes: {}, errors: [], firstF
   AudioContext.prototype.createBufferSource = function () {
     const node = createBufferSource.call(this), start = node.start, stop = node.stop;
     if (w.audioState === null)
-      this.addEventListener("statechange", () => w.audioStates.push([w.audioState = this.state,
-                                                                     document.hidden]));
+      this.addEventListener("statechange", () => {
+        w.audioStates.push([w.audioState = this.state, document.hidden]);
+        if (w.tell) navigator.sendBeacon("/__watch/" + this.state);
+      });
     w.audioState = this.state;
     const s = {loop: null, duration: null, started: false, stopped: false};
     w.sources.push(s);
@@ -88,6 +107,12 @@ class Watched(Quiet):
             super().handle()
         except (BrokenPipeError, ConnectionResetError):  # the browser left the page meanwhile
             pass
+
+    def do_POST(self):  # the watch script's news
+        self.server.paths.append(self.path)
+        self.rfile.read(int(self.headers.get("Content-Length") or 0))
+        self.send_response(204)
+        self.end_headers()
 
     def do_GET(self):
         self.server.paths.append(self.path)
@@ -198,7 +223,8 @@ def webkit(size):
 
 class Browser:
     """One server and one browser on a site folder, or with `disk` no server: the
-    folder's index.html (which gets the watch script inline) opened as a file:// URL.
+    folder's index.html, or a page in one file (which gets the watch script inline)
+    opened as a file:// URL.
     `before` runs in the page before the watch script (and so before the page's own)."""
 
     def __init__(self, site, size=(1280, 800), engine="chromium", before="", disk=False):
@@ -234,8 +260,9 @@ class Browser:
         return "http://127.0.0.1:%d/" % server.server_address[1]
 
     def from_disk(self, site, before=""):
-        """The site's index.html with the watch script inline, as a file:// URL."""
-        page = os.path.join(os.path.abspath(site), "index.html")
+        """The site's index.html (or `site` itself, a page in one file) with the watch
+        script inline, as a file:// URL."""
+        page = os.path.abspath(site if site.endswith(".html") else os.path.join(site, "index.html"))
         with open(page, "rb") as f:
             html = f.read()
         with open(page, "wb") as f:
@@ -293,9 +320,25 @@ class Browser:
         """What the canvas shows, as a PNG screenshot (no read-back of the GL buffer)."""
         return self.driver.find_element("id", "canvas").screenshot_as_png
 
+    def frames(self, n=10):
+        """Waits until the browser has run `n` animation frames of the page, each a
+        chance for a moving demo to draw; False if it has not within a minute."""
+        self.js("const n = arguments[0]; window.__rafs = 0;"
+                "const f = () => { if (++window.__rafs < n) requestAnimationFrame(f); };"
+                "requestAnimationFrame(f);", n)
+        return bool(self.wait("window.__rafs >= %d" % n))
+
     def lose_context(self, restore=False):
-        self.js("(window.__lose = window.__lose || Module.ctx.getExtension('WEBGL_lose_context'))"
-                "[arguments[0] ? 'restoreContext' : 'loseContext']()", restore)  # as browsers do
+        """Takes the page's WebGL context away, as browsers do, and waits until the page
+        has been told (a browser gives a context back only to a page that has); with
+        `restore`, gives it back."""
+        self.js("window.__told = arguments[0];"
+                "arguments[0] || document.getElementById('canvas').addEventListener("
+                "'webglcontextlost', () => { window.__told = true; }, {once: true});"
+                "(window.__lose = window.__lose || Module.ctx.getExtension('WEBGL_lose_context'))"
+                "[arguments[0] ? 'restoreContext' : 'loseContext']()", restore)
+        if not self.wait("window.__told"):
+            raise TimeoutError("the page was never told that its WebGL context was lost")
 
     def close(self):
         self.driver.quit()
@@ -320,20 +363,34 @@ class Browser:
             "width": width, "height": height, "deviceScaleFactor": 3, "mobile": True})
         self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": bool(touch)})
 
-    def look_away(self, seconds=0.0, until=lambda: True, timeout=60.0):
-        """Another tab in front, the page hidden behind it, for `seconds` and then until
-        `until()` or `timeout`; then the page again."""
+    def look_away(self, until=lambda: True, timeout=60.0):
+        """Another tab in front, the (served) page hidden behind it until it has told
+        its server so and `until()`; then the page in front again, once it knows."""
         page, deadline = self.driver.current_window_handle, time.monotonic() + timeout
+        self.js("window.__watch.tell = true")
+        heard = len(self.server.paths)
         self.driver.switch_to.new_window("tab")
-        time.sleep(seconds)
-        while not until() and time.monotonic() < deadline:
+        while not ("/__watch/hidden" in self.server.paths[heard:] and until()):
+            if time.monotonic() > deadline:
+                raise TimeoutError("the page behind another tab was never hidden, or not until")
             time.sleep(0.1)
         self.driver.close()
         self.driver.switch_to.window(page)
+        if not self.wait("window.__watch.shown.at(-1)"):
+            raise TimeoutError("the page in front again was never shown")
+        self.js("window.__watch.tell = false")
 
     def stop_server(self):
         self.server.shutdown()
         self.server.server_close()
+
+
+def site_files(kind=None):
+    """The web site's files, named in web/site/files.txt; with `kind`, those the
+    service worker treats so ("kept", "later" or "served")."""
+    with open(os.path.join(ROOT, "web", "site", "files.txt"), encoding="ascii") as f:
+        rows = [line.split() for line in f if line.strip() and not line.startswith("#")]
+    return [name for name, k in rows if kind in (None, k)]
 
 
 # puppeteer's PredefinedNetworkConditions: bytes/s (1.6, .75, 9, 1.5 Mbit/s × .9), ms a request.

@@ -1,6 +1,6 @@
-// ESLint's rules for the project's JavaScript: the page's script and service worker
-// (web/site), the libraries emscripten takes into the program (app/*_web.js) and
-// any script of the tools and tests. tools/eslint/run lints every tracked .js file.
+// ESLint's rules for the project's JavaScript: the page's script (web/site/page) and
+// service worker (web/site), the libraries emscripten takes into the program
+// (app/*_web.js) and any script of the tools and tests. tools/eslint/run lints every tracked .js file.
 "use strict";
 const js = require("@eslint/js");
 const globals = require("globals");
@@ -18,6 +18,9 @@ module.exports = [
             "no-implicit-globals": "error",
             "no-unused-vars": ["error", {caughtErrors: "none"}],
             "strict": ["error", "global"],
+            // Small named parts: no function (an IIFE included) longer than this, its
+            // comments and blank lines counted.
+            "max-lines-per-function": ["error", {max: 60, IIFEs: true}],
         },
     },
     {
@@ -25,9 +28,10 @@ module.exports = [
         languageOptions: {sourceType: "commonjs", globals: globals.node},
     },
     {
-        // The program's module object, which the page makes for emscripten's runtime.
-        files: ["web/site/page.js"],
-        languageOptions: {globals: {Module: "readonly"}},
+        // The page's script in its parts, which scripts/build-web bundles into page.js
+        // (and, with ONE_FILE true, into the page in one file).
+        files: ["web/site/page/*.js"],
+        languageOptions: {sourceType: "module", globals: {ONE_FILE: "readonly"}},
     },
     {
         files: ["web/site/sw.js"],
@@ -44,7 +48,7 @@ module.exports = [
                 _webRemakeGlResources: "readonly", _glutPostRedisplay: "readonly",
                 GLUT: "readonly", safeSetTimeout: "readonly", getWasmTableEntry: "readonly",
                 runtimeKeepalivePush: "readonly", runtimeKeepalivePop: "readonly",
-                _webListenForKeys: "readonly",
+                _webListenForKeys: "readonly", WebMusic: "readonly", webRestoreGlState: "readonly",
             },
         },
         rules: {"strict": "off"},

@@ -1,4 +1,4 @@
-// The asset generator: the demo's four images and its music, drawn and
+// The asset generator: the demo's images and its music, drawn and
 // synthesised from code so that every byte in data/ can be made again.
 #pragma once
 
@@ -79,7 +79,7 @@ std::vector<Segment> bendStrokes(const std::vector<Segment>& strokes, DesignPoin
 std::vector<double> strokeDistance(const Canvas& canvas, const std::vector<Segment>& strokes,
                                    double reach);
 
-// ---- the four images ----
+// ---- the images ----
 
 // The sizes of the program's icon, in pixels.
 constexpr int kIconSizes[] = {48, 128, 256};
@@ -97,6 +97,17 @@ Canvas drawEmblemImage(int size = 512);
 Canvas drawTileImage();
 // The upright backdrop panel, opaque.
 Canvas drawBackdropImage();
+
+// One image of data/: its picture, and how its file is laid out for the quad that
+// shows it (see encodeTga), with or without alpha.
+struct DataImage {
+    Canvas (*draw)();
+    Orientation orientation;
+    bool alpha;
+};
+// The images in data/files.txt's order, the program's textures 1, 2, ...
+extern const DataImage kDataImages[];
+extern const int kDataImageCount;
 
 // ---- music ----
 

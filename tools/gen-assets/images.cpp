@@ -1,10 +1,11 @@
-// The four pictures of the demo: the spinning frame, the emblem on the top quad,
-// the tile of the scrolling field and the backdrop panel, drawn on a white scene.
+// The pictures of the demo, drawn on a white scene: the spinning frame, the emblem
+// on the top quad, the tile of the scrolling field and the backdrop panel.
 #include "gen_assets.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -291,3 +292,11 @@ Canvas drawBackdropImage() {
     letter(canvas, "&c &c", {0, -1.72}, 0.11, 0.2, kCream);
     return canvas;
 }
+
+const DataImage kDataImages[] = {
+    {drawFrameImage, Turned180, true},
+    {[] { return drawEmblemImage(); }, MirroredLeftRight, true},
+    {drawTileImage, MirroredLeftRight, true},
+    {drawBackdropImage, AsStored, false},
+};
+const int kDataImageCount = int(std::size(kDataImages));

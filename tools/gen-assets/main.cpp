@@ -1,13 +1,18 @@
-// Entry point of the asset generator: writes the four images and the music into
+// Entry point of the asset generator: writes the images and the music into
 // a folder (data/ for the committed copies), the program's icons (PNG for Linux
 // and the web page, ICO for Windows), or a short loop of the music alone.
 #include "gen_assets.h"
+
+#include "data_files.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
+
+// The images' names, in data/files.txt's order.
+static const char* const kImageFiles[] = {MARROWBY_IMAGE_FILES};
 
 static int usage() {
     std::fprintf(stderr, "usage: gen-assets [--images-only] DIR\n"
@@ -77,17 +82,19 @@ int main(int argc, char** argv) {
         return usage();
     }
     dir += "/";
-    if (images) {
-        // Each image is laid out for the quad that shows it (see encodeTga).
-        if (!writeFile(dir + "texture.tga", encodeTga(drawFrameImage(), Turned180, true)) ||
-            !writeFile(dir + "texture2.tga",
-                       encodeTga(drawEmblemImage(), MirroredLeftRight, true)) ||
-            !writeFile(dir + "texture3.tga", encodeTga(drawTileImage(), MirroredLeftRight, true)) ||
-            !writeFile(dir + "texture4.tga", encodeTga(drawBackdropImage(), AsStored, false))) {
+    if (kDataImageCount != int(std::size(kImageFiles))) {
+        std::fprintf(stderr, "gen-assets: data/files.txt names %d images, the generator draws %d\n",
+                     int(std::size(kImageFiles)), kDataImageCount);
+        return 1;
+    }
+    for (int i = 0; images && i < kDataImageCount; ++i) {
+        const DataImage& image = kDataImages[i];
+        if (!writeFile(dir + kImageFiles[i],
+                       encodeTga(image.draw(), image.orientation, image.alpha))) {
             return 1;
         }
     }
-    if (music && !writeMusic(dir + "marrowby.ogg", kSongBars)) {
+    if (music && !writeMusic(dir + MARROWBY_MUSIC_FILE, kSongBars)) {
         return 1;
     }
     return 0;

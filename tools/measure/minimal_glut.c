@@ -1,6 +1,7 @@
 // The least a GLUT program can do in the demo's window: the same display mode,
 // size and title, a white clear and a swap per redisplay, and the same 15 ms
-// re-armed timer. The baseline for the demo's start-up time and tick rate.
+// re-armed timer. The baseline for the demo's start-up time and tick rate. It
+// types the size, title and period again on purpose: it includes none of our code.
 #include <GL/freeglut.h>
 
 static void display(void) {

@@ -23,11 +23,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path[:0] = [HERE, os.path.join(ROOT, "tools", "browser")]
 import measure  # noqa: E402
-from browser import NETWORKS, Browser, Quiet  # noqa: E402
+from browser import NETWORKS, Browser, Quiet, site_files  # noqa: E402
 
-SITE_FILES = ["index.html", "page.js", "sw.js", "manifest.webmanifest", "icon.svg",
-              "marrowby-192.png", "marrowby-512.png", "marrowby.js.gz", "marrowby.wasm.gz",
-              "marrowby.data.gz", "marrowby.ogg", "vorbis.wasm.gz", "from-disk.js"]
+# The site's files but the licences.
+SITE_FILES = [f for f in site_files() if not f.endswith(".txt")]
 LIGHTHOUSE = os.path.join(ROOT, "build", "lighthouse")
 # The browser tests of each engine, as unittest -k patterns.
 ENGINES = [("Chromium, headless", ["ShippedPage.test", "PageMessages.test", "TestBuild"]),
@@ -95,7 +94,8 @@ def second_visit(site, network):
     try:
         b.driver.get(b.url)
         b.wait("navigator.serviceWorker.controller && caches.keys().then(k => k.length"
-               " && caches.open(k[0])).then(c => c.keys()).then(r => r.length === 10)", 120)
+               " && caches.open(k[0])).then(c => c.keys()).then(r => r.length === %d)"
+               % len(site_files("kept")), 120)
         b.driver.execute_cdp_cmd("Network.enable", {})
         b.driver.execute_cdp_cmd("Network.emulateNetworkConditions",
                                  dict(NETWORKS[network], offline=False))

@@ -8,6 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "render/state.h"
+
+// The clocks of the reference frame, tests/reference/frame.png, which every picture
+// test draws: spin, tilt and scroll at the floats nearest 0.7, 0.3 and 3.1.
+constexpr float kReferenceSpin = 0.7f;
+constexpr float kReferenceTilt = 0.3f;
+constexpr float kReferenceScroll = 3.1f;
+constexpr Clocks kReferenceClocks = {kReferenceSpin, kReferenceTilt, kReferenceScroll};
+
 // Makes a compatibility-profile GL context current (on Linux with no window system)
 // and loads the GL entry points; false when none can be had.
 bool createOffscreenContext();
