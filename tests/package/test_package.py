@@ -3,6 +3,7 @@ package checked by lintian and the validators and, as root, installed and starte
 as a user would; the checksums and the other platforms' archives."""
 import glob
 import os
+import pathlib
 import re
 import shutil
 import subprocess
@@ -153,6 +154,42 @@ class Notices(unittest.TestCase):
                                   f"{source} is linked but has no notice")
 
 
+class PrivateAptSources(unittest.TestCase):
+    # A machine's sources in every form apt reads, disabled ones among them.
+    MACHINE = (("sources.list", "deb [arch=amd64] http://a.example/debian/ bookworm main contrib"
+                "\ndeb-src http://a.example/debian bookworm main\n#deb http://off.example sid"),
+               ("parts/more.list", "deb http://a.example/debian bookworm-backports main\n"
+                "deb http://u.example/debian bookworm-updates main"),
+               ("parts/b.sources", "Types: deb deb-src\nURIs: http://b.example/debian "
+                "http://c.example/d\nSuites: bookworm bookworm-updates\n"
+                "Components: main non-free-firmware\n\n"
+                "Types: deb\n# off\nURIs: http://off.example\nSuites: bookworm\nEnabled: no"),
+               ("parts/off.sources.disabled", "Types: deb\nURIs: http://off.example\nSuites: sid"))
+
+    def test_derived_sources_give_apt_the_machines_archives_and_a_release_the_main_ones(self):
+        with tempfile.TemporaryDirectory() as d:
+            os.mkdir(f"{d}/parts")
+            conf = f'Dir::Etc::SourceList "{d}/sources.list"; Dir::Etc::SourceParts "{d}/parts";'
+            for name, text in self.MACHINE + (("machine.conf", conf),):
+                pathlib.Path(d, name).write_text(text + "\n")
+
+            def apt(*cmd):
+                env = dict(os.environ, APT_CONFIG=f"{d}/machine.conf")
+                return run(*cmd, cwd=ROOT, env=env).stdout.splitlines()
+            derive = ("bash", "-c", ". scripts/lib/private-apt && private_apt_sources $0")
+            pathlib.Path(d, "derived.list").write_text("\n".join(apt(*derive, "deb")))
+            archives = ("indextargets", "--no-release-info", "--format",
+                        "$(SITE) $(RELEASE) $(COMPONENT)", "Target-Of: deb")
+            want = set(apt("apt-get", *archives))
+            self.assertEqual(len(want), 12)  # the enabled archives' components
+            self.assertEqual(set(apt("apt-get", "-o", f"Dir::Etc::SourceList={d}/derived.list",
+                                     "-o", "Dir::Etc::SourceParts=/nonexistent", *archives)), want)
+            self.assertEqual(apt(*derive, "deb-src bullseye"), [
+                "deb-src http://a.example/debian bullseye main contrib",
+                "deb-src http://b.example/debian bullseye main non-free-firmware",
+                "deb-src http://c.example/d bullseye main non-free-firmware"])
+
+
 class WebPageInOneFile(unittest.TestCase):
     def test_weighs_under_2_5_mb(self):
         size = os.path.getsize(os.path.join(DIST, f"marrowby-{VERSION}-web.html"))
@@ -184,8 +221,9 @@ class DebianPackage(unittest.TestCase):
             self.skipTest("piuparts needs root for its chroot; lintian and the validators ran")
         # A chroot of this machine's release from its first mirror, kept for a week.
         suite = run("sh", "-c", ". /etc/os-release && echo $VERSION_CODENAME").stdout.strip()
-        sources = run("bash", "-c", ". scripts/lib/private-apt && private_apt_sources deb", cwd=ROOT)
-        mirror = re.search(r"^deb\s+(?:\[[^]]*\]\s+)?(\S+)", sources.stdout, re.M)[1]
+        sources = run("bash", "-c", '. scripts/lib/private-apt && private_apt_sources deb "$0"',
+                      suite, cwd=ROOT)
+        mirror = sources.stdout.split()[1]
         cache = os.path.expanduser("~/.cache/marrowby/piuparts")
         os.makedirs(cache, exist_ok=True)
         base = os.path.join(cache, f"{suite}-{mirror.split('//')[-1].replace('/', '_')}.tgz")
