@@ -156,15 +156,15 @@ class Notices(unittest.TestCase):
 
 class PrivateAptSources(unittest.TestCase):
     # A machine's sources in every form apt reads, disabled ones among them.
-    MACHINE = (("sources.list", "deb [arch=amd64] http://a.example/debian/ bookworm main contrib"
-                "\ndeb-src http://a.example/debian bookworm main\n#deb http://off.example sid"),
-               ("parts/more.list", "deb http://a.example/debian bookworm-backports main\n"
-                "deb http://u.example/debian bookworm-updates main"),
-               ("parts/b.sources", "Types: deb deb-src\nURIs: http://b.example/debian "
-                "http://c.example/d\nSuites: bookworm bookworm-updates\n"
+    MACHINE = (("sources.list", "deb [arch=amd64] http://a.example.org/debian/ bookworm main contrib"
+                "\ndeb-src http://a.example.org/debian bookworm main\n#deb http://off.example.org sid"),
+               ("parts/more.list", "deb http://a.example.org/debian bookworm-backports main\n"
+                "deb http://u.example.org/debian bookworm-updates main"),
+               ("parts/b.sources", "Types: deb deb-src\nURIs: http://b.example.org/debian "
+                "http://c.example.org/d\nSuites: bookworm bookworm-updates\n"
                 "Components: main non-free-firmware\n\n"
-                "Types: deb\n# off\nURIs: http://off.example\nSuites: bookworm\nEnabled: no"),
-               ("parts/off.sources.disabled", "Types: deb\nURIs: http://off.example\nSuites: sid"))
+                "Types: deb\n# off\nURIs: http://off.example.org\nSuites: bookworm\nEnabled: no"),
+               ("parts/off.sources.disabled", "Types: deb\nURIs: http://off.example.org\nSuites: sid"))
 
     def test_derived_sources_give_apt_the_machines_archives_and_a_release_the_main_ones(self):
         with tempfile.TemporaryDirectory() as d:
@@ -185,9 +185,9 @@ class PrivateAptSources(unittest.TestCase):
             self.assertEqual(set(apt("apt-get", "-o", f"Dir::Etc::SourceList={d}/derived.list",
                                      "-o", "Dir::Etc::SourceParts=/nonexistent", *archives)), want)
             self.assertEqual(apt(*derive, "deb-src bullseye"), [
-                "deb-src http://a.example/debian bullseye main contrib",
-                "deb-src http://b.example/debian bullseye main non-free-firmware",
-                "deb-src http://c.example/d bullseye main non-free-firmware"])
+                "deb-src http://a.example.org/debian bullseye main contrib",
+                "deb-src http://b.example.org/debian bullseye main non-free-firmware",
+                "deb-src http://c.example.org/d bullseye main non-free-firmware"])
 
 
 class WebPageInOneFile(unittest.TestCase):
