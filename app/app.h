@@ -3,6 +3,9 @@
 // render/state.h.
 #pragma once
 
+#include <cstdarg>
+#include <string>
+
 #include "render/state.h"
 
 // The window's title, and its size in pixels, never changed or reacted to afterwards.
@@ -33,8 +36,19 @@ void onKey(unsigned char key, int x, int y);
 // program's runtime (timers, drawing, music) in a web page.
 [[noreturn]] void endDemo();
 
-// Creates the window and GL context and loads the GL entry points.
+// Creates the window and GL context and loads the GL entry points; where the context
+// offers less than OpenGL 2.0, says so (glTooOldMessage) and ends start-up with status -1.
+// A fatal error of freeglut's (no display, no visual) ends the process with its status,
+// 1, after one line on stderr (glutErrorMessage).
 void createWindow(int* argc, char** argv);
+// The line, without its newline, that stands for one of freeglut's fatal errors (its
+// format and arguments): the missing display (named; a Wayland session without Xwayland
+// where waylandDisplay is set), GLX or visual in the program's words, any other error
+// in freeglut's.
+std::string glutErrorMessage(const char* format, va_list args, const char* waylandDisplay);
+// The sentence, without its newline, for a context below OpenGL 2.0: its GL_VERSION and
+// GL_RENDERER strings (either may be null), what the demo needs and what to do.
+std::string glTooOldMessage(const char* version, const char* renderer);
 // Sets the GL state that never changes afterwards (clear values, blending).
 void setFixedGlState();
 // Loads the textures into renderResources, one per image in order; failures leave 0.

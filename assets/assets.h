@@ -1,21 +1,35 @@
 // Asset loading: the whole-file reader, the shader program builder, the TGA
-// loader and texture creation.
+// loader and texture creation; and how a fatal start-up failure ends the process.
 #pragma once
 
 #include <GL/glew.h>
+#include <string>
+
+// ---- fatal start-up failures ----
+
+// Shows a fatal start-up message to a viewer who cannot read stderr: a Windows program
+// alone on its console (double-clicked) shows a message box and returns once it is
+// dismissed; elsewhere, and from a console or a script, nothing. Defined per platform.
+void showFatalMessage(const std::string& message);
+// Ends the process with status -1 after showFatalMessage(message): the text the failure
+// printed on stderr, or where it prints nothing, what the viewer is still told.
+[[noreturn]] void failStartUp(const std::string& message);
 
 // ---- shader program builder ----
 
-// The file's bytes plus a NUL, heap-allocated for the caller; silent exit(-1) if unreadable.
+// The file's bytes plus a NUL, heap-allocated for the caller; if it cannot be read
+// whole, failStartUp naming it, printing nothing.
 char* readWholeFile(const char* path);
-// A compiled shader of the file; on failure prints the path and log, then exit(-1).
+// A compiled shader of the file; on failure prints the path and log, then failStartUp.
 GLuint compileShaderFile(const char* path, GLenum shaderType);
-// A program of the two shaders, linked; on failure prints "Shader link error." and log, exit(-1).
+// A program of the two shaders, linked; on failure prints "Shader link error." and log,
+// then failStartUp.
 GLuint linkShaderProgram(GLuint vertexShader, GLuint fragmentShader);
 // glGetShaderInfoLog or glGetProgramInfoLog.
 using InfoLogFetcher = void (*)(GLuint object, GLsizei maxLength, GLsizei* written, GLchar* log);
-// Writes the object's info log to stderr as fetchLog gives it, at most 65534 characters.
-void printInfoLog(GLuint object, InfoLogFetcher fetchLog);
+// Writes the object's info log to stderr as fetchLog gives it, at most 65534 characters,
+// and returns what it wrote.
+std::string printInfoLog(GLuint object, InfoLogFetcher fetchLog);
 // A linked program and the locations of its seven inputs; -1 for one it does not use.
 struct ShaderProgram {
     GLuint program;

@@ -1,14 +1,13 @@
 // The shader program: "simple.vert" and "simple.frag" compiled and linked, and the
-// locations of its seven inputs. Every failure is fatal (status -1), after the
-// compiler's or linker's log on stderr.
+// locations of its seven inputs. Every failure is fatal (status -1, failStartUp), after
+// the compiler's or linker's log on stderr.
 #include "assets/assets.h"
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-void printInfoLog(GLuint object, InfoLogFetcher fetchLog) {
+std::string printInfoLog(GLuint object, InfoLogFetcher fetchLog) {
     // GL writes at most 65534 characters and a NUL; the last byte stays a NUL in
     // case a driver writes nothing at all or ignores the limit by one.
     char log[65536];
@@ -17,6 +16,7 @@ void printInfoLog(GLuint object, InfoLogFetcher fetchLog) {
     GLsizei written = 0;
     fetchLog(object, 65535, &written, log);
     std::fprintf(stderr, "%s", log);
+    return log;
 }
 
 GLuint compileShaderFile(const char* path, GLenum shaderType) {
@@ -36,9 +36,10 @@ GLuint compileShaderFile(const char* path, GLenum shaderType) {
     if (status) {
         return shader;
     }
-    std::fprintf(stderr, "Shader compile error: %s\n", path);
-    printInfoLog(shader, glGetShaderInfoLog);
-    std::exit(-1);
+    std::string said = std::string("Shader compile error: ") + path + "\n";
+    std::fputs(said.c_str(), stderr);
+    said += printInfoLog(shader, glGetShaderInfoLog);
+    failStartUp(said);
 }
 
 GLuint linkShaderProgram(GLuint vertexShader, GLuint fragmentShader) {
@@ -51,9 +52,9 @@ GLuint linkShaderProgram(GLuint vertexShader, GLuint fragmentShader) {
     if (status) {
         return program;
     }
-    std::fprintf(stderr, "Shader link error.\n");
-    printInfoLog(program, glGetProgramInfoLog);
-    std::exit(-1);
+    const std::string said = "Shader link error.\n";
+    std::fputs(said.c_str(), stderr);
+    failStartUp(said + printInfoLog(program, glGetProgramInfoLog));
 }
 
 ShaderProgram buildShaderProgram() {

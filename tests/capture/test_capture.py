@@ -1,9 +1,12 @@
 """The capture tool as a process: raw frames that repeat exactly, videos that decode
-with the asked length, rate and music, animated pictures, and the errors it reports
-(missing data, missing or failing ffmpeg, bad options) with a non-zero status."""
+with the asked length, size, rate and music, animated pictures, a frame at 2160p, the
+release's video and pictures made twice, and the errors it reports (missing data,
+ffmpeg missing or failing, bad options, too little memory or disk) with a non-zero status."""
+import filecmp
 import hashlib
 import json
 import os
+import pathlib
 import shutil
 import stat
 import struct
@@ -15,10 +18,13 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 from harness import DATA_FILES  # noqa: E402
 from constants import cpp_constant  # noqa: E402
+import picture  # noqa: E402
 
 BIN = os.environ["CAPTURE_BIN"]
 DATA = os.environ["MARROWBY_DATA"]
-FRAME_BYTES = 1280 * 720 * 3
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+WIDTH, HEIGHT = cpp_constant("kWindowWidth"), cpp_constant("kWindowHeight")
+FRAME_BYTES = WIDTH * HEIGHT * 3
 
 
 def workdir(omit=(), replace=None):
@@ -37,10 +43,10 @@ def workdir(omit=(), replace=None):
     return d
 
 
-def capture(cwd, *args, env=None):
+def capture(cwd, *args, env=None, wrap=()):
     e = dict(os.environ)
     e.update(env or {})
-    p = subprocess.run([BIN, *args], cwd=cwd, env=e, stdout=subprocess.PIPE,
+    p = subprocess.run([*wrap, BIN, *args], cwd=cwd, env=e, stdout=subprocess.PIPE,
                        stderr=subprocess.PIPE, timeout=300)
     return p.returncode, p.stdout, p.stderr.decode(errors="replace")
 
@@ -53,8 +59,9 @@ def frame_hashes(raw):
 def probe(path):
     out = subprocess.run(
         ["ffprobe", "-v", "error", "-count_frames", "-of", "json", "-show_entries",
-         "stream=codec_type,codec_name,width,height,r_frame_rate,nb_read_frames:"
-         "format=duration", path], stdout=subprocess.PIPE, check=True).stdout
+         "stream=codec_type,codec_name,profile,pix_fmt,width,height,r_frame_rate,"
+         "nb_read_frames,bit_rate:format=duration", path], stdout=subprocess.PIPE,
+        check=True).stdout
     info = json.loads(out)
     streams = {s["codec_type"]: s for s in info["streams"]}
     return streams, float(info["format"]["duration"])
@@ -101,7 +108,7 @@ class Videos(unittest.TestCase):
         streams, duration = probe(os.path.join(d, name))
         v, a = streams["video"], streams.get("audio")
         self.assertEqual(v["codec_name"], codecs[0])
-        self.assertEqual((v["width"], v["height"]), (1280, 720))
+        self.assertEqual((v["width"], v["height"]), (WIDTH, HEIGHT))
         self.assertEqual(v["r_frame_rate"], rate)
         self.assertEqual(int(v["nb_read_frames"]), frames)
         self.assertIsNotNone(a, "no audio stream")
@@ -167,6 +174,50 @@ class Pictures(unittest.TestCase):
         self.assertEqual(int(streams["video"]["nb_read_frames"]), 6)
 
 
+class Sizes(unittest.TestCase):
+    def test_the_release_video_and_pictures_made_twice_are_the_same(self):
+        version = pathlib.Path(ROOT, "VERSION").read_text().split()[0]
+        video, shot = f"marrowby-{version}-1080p60.mp4", f"marrowby-{version}-screenshot.png"
+        runs = [tempfile.mkdtemp(prefix="release-media-") for _ in range(2)]
+        for d in runs:  # SHA256SUMS as scripts/package left it, and an older screenshot's
+            pathlib.Path(d, "SHA256SUMS").write_text(f"{'0' * 64}  a.zip\n{'1' * 64}  {shot}\n")
+            subprocess.run(["bash", os.path.join(ROOT, "scripts", "release-media"), "--length",
+                            "2", "--docs", os.path.join(d, "docs"), d], check=True,
+                           env=dict(os.environ, MARROWBY_CAPTURE=BIN), stdout=subprocess.PIPE)
+        for name in video, shot, "docs/screenshot.png", "docs/demo.webp":
+            self.assertTrue(filecmp.cmp(*(os.path.join(d, name) for d in runs), False), name)
+        streams, _ = probe(os.path.join(runs[0], video))
+        v = streams["video"]
+        self.assertEqual((v["codec_name"], v["profile"], v["pix_fmt"], v["width"], v["height"],
+                          v["r_frame_rate"], v["nb_read_frames"], streams["audio"]["codec_name"]),
+                         ("h264", "High", "yuv420p", 1920, 1080, "60/1", "120", "aac"))
+        self.assertGreaterEqual(int(v["bit_rate"]), 6000000)
+        data = pathlib.Path(runs[0], video).read_bytes()
+        self.assertLess(data.index(b"moov"), data.index(b"mdat"))  # +faststart
+        _, raw, _ = capture(runs[0], "--raw", "-", "-n", "1", "-s", "1920x1080", "--data", DATA,
+                            "--tick", str(cpp_constant("kStillTick")))
+        png = subprocess.run(["ffmpeg", "-v", "error", "-i", os.path.join(runs[0], shot), "-f",
+                              "rawvideo", "-pix_fmt", "rgb24", "-"], stdout=subprocess.PIPE).stdout
+        self.assertTrue(png == raw)  # the still at its tick
+        sums = pathlib.Path(runs[0], "SHA256SUMS").read_text().split()[1::2]
+        self.assertEqual(sums, ["a.zip", video, shot])
+        self.assertEqual(subprocess.run(["sha256sum", "--check", "--ignore-missing", "--quiet",
+                                         "SHA256SUMS"], cwd=runs[0]).returncode, 0)
+
+    def test_the_reference_frame_at_2160p_is_the_reference_at_its_pixel_centres(self):
+        # Every third pixel from the second is at a centre of the window's pixels, where
+        # the window's frame is sampled. (Scaled down, a 1920x1080 frame averages across
+        # edges that the window's does not: 1.6% of pixels or more beyond the slack.)
+        raw = os.path.join(tempfile.mkdtemp(prefix="capture-"), "frame.rgb")
+        w, h = WIDTH * 3, HEIGHT * 3
+        subprocess.run([os.environ["DRAW_FRAME_BIN"], DATA, raw, str(w), str(h)], check=True)
+        data = pathlib.Path(raw).read_bytes()
+        rows = [data[y * w * 3:(y + 1) * w * 3] for y in range(1, h, 3)]
+        small = b"".join(bytes(b for px in zip(r[3::9], r[4::9], r[5::9]) for b in px)
+                         for r in rows)
+        self.assertTrue(*picture.compare(small)[:2])
+
+
 class Errors(unittest.TestCase):
     def assertRefused(self, result, *words, status=1):
         code, _, err = result
@@ -220,10 +271,31 @@ class Errors(unittest.TestCase):
         for args in [["--fps", "0"], ["--fps", "sixty"], ["-r", "1001"], ["-d", "-1"],
                      ["-d", "0"], ["--duration", "1.1234567"], ["-n", "0"], ["-w", "1281"],
                      ["-d", "1", "-n", "5"], ["--raw", "-", "-o", "a.mp4"], ["--bogus"],
-                     ["--fps"], ["extra"]]:
+                     ["--fps"], ["extra"], ["--size", "1920x1081"], ["-s", "3856x2169"],
+                     ["-s", "656x369", "-o", "a.mp4"], ["-s", "640x360", "-w", "641"],
+                     ["-o", "a.mp4", "--tick", "5"], ["-o", "a.png", "-n", "2"]]:
             code, _, err = capture(d, *args)
             self.assertEqual(code, 2, args)
+            self.assertEqual(len(err.splitlines()), 1, args)
             self.assertIn("capture --help", err, args)
+
+    def test_too_little_memory_or_disk_is_said_before_anything_starts(self):
+        if os.geteuid() != 0 or subprocess.run(["unshare", "-m", "true"]).returncode != 0:
+            self.skipTest("needs root and mount namespaces")
+        d = workdir()
+        pathlib.Path(d, "meminfo").write_text("MemTotal: 4000000 kB\nMemAvailable: 1000000 kB\n")
+        os.mkdir(os.path.join(d, "small"))
+        # A private mount namespace shows the tool less memory, or a small disk.
+        for mount, args, words in [
+                ("mount --bind meminfo /proc/meminfo", ["-s", "3840x2160"], ["3840x2", "memory"]),
+                ("mount -t tmpfs -o size=8m tmpfs small",
+                 ["--raw", "small/out.rgb", "-n", "2", "-s", "1920x1080"], ["12 MB", "8 MB"])]:
+            wrap = ["unshare", "-m", "sh", "-c", mount + ' && exec "$@"', "sh"]
+            code, _, err = capture(d, *args, wrap=wrap)
+            self.assertEqual((code, len(err.splitlines())), (1, 1), err)  # before drawing
+            for w in words:
+                self.assertIn(w, err)
+            self.assertEqual(os.listdir(os.path.join(d, "small")), [])
 
     def test_help(self):
         code, out, _ = capture(tempfile.mkdtemp(), "--help")

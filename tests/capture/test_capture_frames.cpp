@@ -17,32 +17,31 @@
 
 namespace {
 
-constexpr int kWidth = kWindowWidth;
-constexpr int kHeight = kWindowHeight;
-constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 3;
-
-// The frame the program shows after n ticks, drawn in this process.
-std::vector<unsigned char> frameAfterTicks(long n) {
-    static bool ready = false;
-    if (!ready) {
+// The frame the program shows after n ticks, drawn in this process at w x h.
+std::vector<unsigned char> frameAfterTicks(long n, int w = kWindowWidth, int h = kWindowHeight) {
+    static int drawnWidth = 0; // 16:9: the width says the size
+    if (drawnWidth == 0) {
         if (!createOffscreenContext()) {
             std::fprintf(stderr, "no GL context\n");
             std::abort();
         }
-        createOffscreenFramebuffer(kWidth, kHeight);
         EXPECT_TRUE(loadDemoResources(MARROWBY_DATA_DIR));
-        ready = true;
+    }
+    if (w != drawnWidth) {
+        createOffscreenFramebuffer(w, h);
+        drawnWidth = w;
     }
     setClocksToTick(n);
     drawFrame();
-    return readFramebufferRgb(kWidth, kHeight);
+    return readFramebufferRgb(w, h);
 }
 
-// Runs the capture tool for frames at rate and returns what it wrote, raw.
-std::string captureRaw(const std::string& rate, long frames) {
+// Runs the capture tool for frames at rate and size and returns what it wrote, raw.
+std::string captureRaw(const std::string& rate, long frames, int w, int h) {
     const std::string path = ::testing::TempDir() + "capture-frames-" + std::to_string(getpid());
     const std::string command = std::string(CAPTURE_BIN) + " --data " + MARROWBY_DATA_DIR +
                                 " --fps " + rate + " --frames " + std::to_string(frames) +
+                                " --size " + std::to_string(w) + "x" + std::to_string(h) +
                                 " --raw " + path + " 2>/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(path, std::ios::binary);
@@ -54,19 +53,21 @@ std::string captureRaw(const std::string& rate, long frames) {
 // The tool's first `frames` frames at num/den fps must be the frames after the ticks
 // their times fall in, in order: frame f at f den / num s shows tick
 // floor(f den 1000 / (num kTickMilliseconds)).
-void expectFramesAtRate(long num, long den, long frames) {
+void expectFramesAtRate(long num, long den, long frames, int w = kWindowWidth,
+                        int h = kWindowHeight) {
+    const size_t frameBytes = size_t(w) * h * 3;
     const std::string rate = std::to_string(num) + "/" + std::to_string(den);
     std::vector<long> ticks;
     for (long f = 0; f < frames; ++f) {
         ticks.push_back(f * den * 1000 / (num * kTickMilliseconds));
     }
-    const std::string raw = captureRaw(rate, frames);
-    ASSERT_EQ(raw.size(), ticks.size() * kFrameBytes);
+    const std::string raw = captureRaw(rate, frames, w, h);
+    ASSERT_EQ(raw.size(), ticks.size() * frameBytes);
     for (size_t f = 0; f < ticks.size(); ++f) {
-        const std::vector<unsigned char> want = frameAfterTicks(ticks[f]);
-        EXPECT_EQ(std::memcmp(raw.data() + f * kFrameBytes, want.data(), kFrameBytes), 0)
-            << "frame " << f << " at " << rate << " fps is not the frame after " << ticks[f]
-            << " ticks";
+        const std::vector<unsigned char> want = frameAfterTicks(ticks[f], w, h);
+        EXPECT_EQ(std::memcmp(raw.data() + f * frameBytes, want.data(), frameBytes), 0)
+            << "frame " << f << " at " << rate << " fps, " << w << "x" << h
+            << ", is not the frame after " << ticks[f] << " ticks";
     }
 }
 
@@ -83,6 +84,11 @@ TEST(CaptureFrames, TwentyFourPerSecond) {
 
 TEST(CaptureFrames, EveryThirdTick) {
     expectFramesAtRate(1000, 3 * kTickMilliseconds, 4);
+}
+
+TEST(CaptureFrames, OneSecondAt1080pAndOneFrameAt2160p) {
+    expectFramesAtRate(60, 1, 60, 1920, 1080);
+    expectFramesAtRate(60, 1, 1, 3840, 2160);
 }
 
 TEST(CaptureFrames, NeighbouringTicksDrawDifferentFrames) {

@@ -140,3 +140,25 @@ TEST(CapturePlan, OutputKindFromTheName) {
     EXPECT_FALSE(isVideo(OutputKind::WebpPicture));
     EXPECT_FALSE(isVideo(OutputKind::GifPicture));
 }
+
+TEST(CapturePlan, SizesAndTheirRates) {
+    FrameSize s{0, 0};
+    for (const char* bad : {"", "1920", "x1080", "1920x1081", "1080x1920", "624x351", "3856x2169",
+                            "1920X1080", "1920x1080 ", "-640x-360", "0x0", "99999999999x1080"}) {
+        EXPECT_FALSE(parseFrameSize(bad, &s)) << "'" << bad << "'";
+    }
+    // Every 16:9 size: up to the window's a quality, not a rate; above it at least the
+    // 6 Mbit/s a party asks of 1080p, and at 2160p a video site's ranges (53 to 68
+    // Mbit/s at 48 to 60 fps, 35 to 45 below).
+    for (const FrameRate r : {FrameRate{24, 1}, FrameRate{30000, 1001}, FrameRate{60, 1}}) {
+        for (int w = kMinCaptureWidth; w <= kMaxCaptureWidth; w += 16) {
+            const std::string text = std::to_string(w) + "x" + std::to_string(w * 9 / 16);
+            ASSERT_TRUE(parseFrameSize(text.c_str(), &s)) << text;
+            const long k = h264KilobitsPerSecond(s, r);
+            EXPECT_TRUE(w <= kWindowWidth ? k == 0 : k >= 6000) << text << ": " << k;
+        }
+        const long uhd = h264KilobitsPerSecond({3840, 2160}, r);
+        EXPECT_TRUE(r.num > 30 * r.den ? uhd >= 53000 && uhd <= 68000
+                                       : uhd >= 35000 && uhd <= 45000);
+    }
+}

@@ -3,8 +3,9 @@
 // not built for Windows, so the comparison with the reference runs in Python.
 // Without arguments it shows the frame in its window, the data read from the working
 // folder, until Escape: a test then reads the window's pixels from the X server.
-//   draw_frame [DATA_DIR OUT.rgb]
+//   draw_frame [DATA_DIR OUT.rgb [WIDTH HEIGHT]]
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/app.h"
 #include "offscreen.h"
@@ -13,14 +14,16 @@
 #include <GL/freeglut.h> // after GLEW, which the headers above include
 
 int main(int argc, char** argv) {
-    if ((argc != 1 && argc != 3) || !createOffscreenContext()) {
-        std::fprintf(stderr, "usage: draw_frame [DATA_DIR OUT.rgb] (with a GL context)\n");
+    const int w = argc == 5 ? std::atoi(argv[3]) : kWindowWidth;
+    const int h = argc == 5 ? std::atoi(argv[4]) : kWindowHeight;
+    if ((argc != 1 && argc != 3 && argc != 5) || w <= 0 || h <= 0 || !createOffscreenContext()) {
+        std::fprintf(stderr, "usage: draw_frame [DATA_DIR OUT.rgb [W H]] (with a GL context)\n");
         return 2;
     }
-    if (argc == 3) {
-        createOffscreenFramebuffer(kWindowWidth, kWindowHeight);
+    if (argc > 1) {
+        createOffscreenFramebuffer(w, h);
     }
-    if (!loadDemoResources(argc == 3 ? argv[1] : ".")) {
+    if (!loadDemoResources(argc > 1 ? argv[1] : ".")) {
         return 1;
     }
     setClocks(kReferenceClocks);
@@ -30,7 +33,7 @@ int main(int argc, char** argv) {
         glutMainLoop();
     }
     drawFrame();
-    const std::vector<unsigned char> rgb = readFramebufferRgb(kWindowWidth, kWindowHeight);
+    const std::vector<unsigned char> rgb = readFramebufferRgb(w, h);
     std::FILE* out = std::fopen(argv[2], "wb");
     const bool written = out && std::fwrite(rgb.data(), 1, rgb.size(), out) == rgb.size();
     return written && std::fclose(out) == 0 && glGetError() == GL_NO_ERROR ? 0 : 1;

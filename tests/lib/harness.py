@@ -42,6 +42,12 @@ TITLE_PATTERN = "^%s$" % re.sub(r"([.\[\]()*+?{}|^$\\])", r"\\\1", TITLE)
 # The names the program looks up in its shader program, in its order.
 SHADER_INPUTS = ["vertex", "vnormal", "texcoords", "modelview", "normalview", "projection",
                  "texture"]
+# Mesa offers the OpenGL version this names, through Wine's GL too; below 2.0 the demo
+# says so in one line, TOO_OLD % the version (a regular expression).
+GL_VERSION = "MESA_GL_VERSION_OVERRIDE"
+TOO_OLD = ("^marrowby: this system offers OpenGL %s[^\n]* \\(renderer: [^\n]+\\) and the "
+           "demo needs OpenGL 2\\.0: install the graphics card's driver, or enable 3D "
+           "acceleration in a virtual machine\n$")
 # A program that runs BIN, such as "wine" for the Windows build; its stderr's CR LF
 # line ends (text mode, the platform's convention) are then read as LF.
 WRAPPER = os.environ.get("MARROWBY_WRAPPER", "").split()
@@ -112,16 +118,17 @@ class Demo:
                                      stdin=subprocess.DEVNULL, stdout=self._out,
                                      stderr=self._err, preexec_fn=_as_from_a_terminal)
 
-    def window(self, timeout=20.0):
-        """The window id of the demo's window, waiting until it is mapped; None if the
-        process ended first or the time ran out."""
+    def window(self, timeout=20.0, pattern=TITLE_PATTERN):
+        """The window id of the demo's window (or another of its windows whose title
+        matches `pattern`), waiting until it is mapped; None if the process ended first
+        or the time ran out."""
         deadline = time.monotonic() + timeout * SLOWDOWN
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
                 return None
             pid = ["--pid", str(self.proc.pid)] if self.by_pid else []
             r = subprocess.run(["xdotool", "search", "--onlyvisible"] + pid +
-                               ["--name", TITLE_PATTERN], capture_output=True, text=True)
+                               ["--name", pattern], capture_output=True, text=True)
             ids = r.stdout.split()
             if ids:
                 return ids[0]
@@ -249,24 +256,29 @@ def escape(demo, win, tries=10):
     return None
 
 
-def trace_demo(workdir, changes=3):
+def trace_demo(workdir, changes=3, env=None):
     """Runs the demo under apitrace until its picture has changed `changes` times
     (Demo.moving: at least changes - 2 frames), ends it with Escape, and
     returns (exit status, calls): each call as (number, name, args dict, result),
-    apitrace's own fake calls left out, values exact as `apitrace pickle` gives them."""
+    apitrace's own fake calls left out, values exact as `apitrace pickle` gives them.
+    With `changes` None the demo is left to end by itself."""
     native_only("apitrace")
     trace = os.path.join(workdir, "run.trace")
     # In the sanitizer build apitrace's wrapper library loads before ASan's runtime.
     asan = os.environ.get("ASAN_OPTIONS", "detect_leaks=0") + ":verify_asan_link_order=0"
-    demo = Demo(workdir, env={"ASAN_OPTIONS": asan},
+    demo = Demo(workdir, env=dict(env or {}, ASAN_OPTIONS=asan),
                 wrapper=["apitrace", "trace", "--api", "gl", "-o", trace])
     try:
-        win = demo.window(timeout=30)
-        if win is None:
-            raise AssertionError("no window; stderr: %r" % demo.stderr()[-400:])
-        if not demo.moving(win, changes, timeout=60):
-            raise AssertionError("the picture did not move; stderr: %r" % demo.stderr()[-400:])
-        status = escape(demo, win)
+        if changes is None:
+            status = demo.wait(30)
+        else:
+            win = demo.window(timeout=30)
+            if win is None:
+                raise AssertionError("no window; stderr: %r" % demo.stderr()[-400:])
+            if not demo.moving(win, changes, timeout=60):
+                raise AssertionError("the picture did not move; stderr: %r"
+                                     % demo.stderr()[-400:])
+            status = escape(demo, win)
     finally:
         demo.finish()
     out = subprocess.run(["apitrace", "pickle", "-s", trace], capture_output=True,

@@ -5,66 +5,23 @@ The tolerance is the desktop picture test's: per pixel the worst channel may dif
 by 6 levels, and at most one pixel in a thousand may differ by more.
 """
 import os
-import struct
-import zlib
+
+from PIL import Image, ImageChops
+import harness  # noqa: F401 (it puts tools/constants on the path)
+from constants import cpp_constant
 
 REFERENCE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                          "reference", "frame.png")
-WIDTH, HEIGHT = 1280, 720
+# The window's size, which every drawn frame and the reference picture have.
+WIDTH, HEIGHT = cpp_constant("kWindowWidth"), cpp_constant("kWindowHeight")
 CHANNEL_SLACK = 6
 
 
-def _paeth(a, b, c):
-    p = a + b - c
-    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-    if pa <= pb and pa <= pc:
-        return a
-    return b if pb <= pc else c
-
-
 def read_png(path):
-    """(width, height, RGB bytes top row first) of an 8-bit RGB or RGBA PNG."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError(f"{path}: not a PNG")
-    pos, idat, head = 8, [], None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            head = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat.append(body)
-    w, h, depth, colour, _, _, interlace = head
-    if depth != 8 or colour not in (2, 6) or interlace:
-        raise ValueError(f"{path}: only 8-bit non-interlaced RGB or RGBA is read")
-    bpp = 3 if colour == 2 else 4
-    raw = zlib.decompress(b"".join(idat))
-    stride = w * bpp
-    prev = bytearray(stride)
-    out = bytearray()
-    for y in range(h):
-        kind = raw[y * (stride + 1)]
-        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        if kind == 1:
-            for i in range(bpp, stride):
-                row[i] = (row[i] + row[i - bpp]) & 255
-        elif kind == 2:
-            row = bytearray((a + b) & 255 for a, b in zip(row, prev))
-        elif kind == 3:
-            for i in range(stride):
-                left = row[i - bpp] if i >= bpp else 0
-                row[i] = (row[i] + ((left + prev[i]) >> 1)) & 255
-        elif kind == 4:
-            for i in range(stride):
-                left = row[i - bpp] if i >= bpp else 0
-                upleft = prev[i - bpp] if i >= bpp else 0
-                row[i] = (row[i] + _paeth(left, prev[i], upleft)) & 255
-        out += row if bpp == 3 else bytes(b for i, b in enumerate(row) if i % 4 != 3)
-        prev = row
-    return w, h, bytes(out)
+    """(width, height, RGB bytes top row first) of a PNG; alpha is dropped, not blended."""
+    with Image.open(path, formats=["PNG"]) as image:
+        rgb = image.convert("RGB")
+    return rgb.width, rgb.height, rgb.tobytes()
 
 
 def compare(rgb, reference=REFERENCE):
@@ -74,15 +31,12 @@ def compare(rgb, reference=REFERENCE):
     w, h, want = read_png(reference)
     if len(rgb) != len(want):
         raise ValueError(f"got {len(rgb)} bytes of pixels, the reference has {len(want)}")
-    differing = worst = total = 0
-    for p in range(0, len(want), 3):
-        d0 = abs(rgb[p] - want[p])
-        d1 = abs(rgb[p + 1] - want[p + 1])
-        d2 = abs(rgb[p + 2] - want[p + 2])
-        total += d0 + d1 + d2
-        d = max(d0, d1, d2)
-        if d > worst:
-            worst = d
-        if d > CHANNEL_SLACK:
-            differing += 1
+    diff = ImageChops.difference(Image.frombytes("RGB", (w, h), bytes(rgb)),
+                                 Image.frombytes("RGB", (w, h), want))
+    red, green, blue = diff.split()
+    worst_channel = ImageChops.lighter(ImageChops.lighter(red, green), blue).histogram()
+    differing = sum(worst_channel[CHANNEL_SLACK + 1:])
+    worst = max(d for d, n in enumerate(worst_channel) if n)
+    # The three channels' histograms, one after the other.
+    total = sum((i % 256) * n for i, n in enumerate(diff.histogram()))
     return differing <= w * h // 1000, differing, worst, total / len(want)

@@ -125,10 +125,13 @@ class Launcher(unittest.TestCase):
                 (no_gl, os.environ, 127, "libGL.so.1 is missing: it comes with the system's"),
                 (harness.WRAPPER, {k: v for k, v in os.environ.items() if k != "DISPLAY"}, 1,
                  "no X display (DISPLAY is empty): the demo needs X11 or Xwayland"),
-                (busybox, os.environ, 127, "this system has no glibc loader at /lib64/ld-linux")):
+                (busybox, os.environ, 127, "this system has no glibc loader at /lib64/ld-linux"),
+                # The program itself, past the launcher, on a driver below OpenGL 2.0.
+                (harness.WRAPPER, dict(os.environ, **{harness.GL_VERSION: "1.4"}), 255,
+                 "this system offers OpenGL 1.4 ")):
             with self.subTest(line):
-                self.assertTrue(self.run_in(wrapper, "marrowby", env, status).startswith(
-                    "marrowby: " + line))
+                said = self.run_in(wrapper, "marrowby", env, status)
+                self.assertTrue(said.startswith("marrowby: " + line), said)
 
     def test_menu_entry_validates_starts_the_demo_and_goes_again(self):
         # A folder whose path needs the desktop entry's quoting, and a scratch HOME.

@@ -3,10 +3,12 @@ package checked by lintian and the validators and, as root, installed and starte
 as a user would; the checksums and the other platforms' archives."""
 import glob
 import os
+import pathlib
 import re
 import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
 import time
 import unittest
@@ -41,6 +43,7 @@ class Artefacts(unittest.TestCase):
             expected.append(f"marrowby-{VERSION}-linux-x86_64.tar.gz")
         if os.path.exists(os.path.join(ROOT, "scripts", "build-web")):
             expected.append(f"marrowby-{VERSION}-web.tar.gz")
+            expected.append(f"marrowby-{VERSION}-web.html")
         if os.path.exists(os.path.join(ROOT, "scripts", "build-windows")):
             expected.append(f"marrowby-{VERSION}-windows-x86_64.zip")
         if os.path.exists(os.path.join(ROOT, "scripts", "build-arm64")):
@@ -58,6 +61,23 @@ class Artefacts(unittest.TestCase):
         for f in harness.DATA_FILES + ["marrowby.exe", "README.txt"]:
             self.assertIn(f"marrowby-{VERSION}/{f}", names)
 
+
+    def test_each_platforms_archive_describes_itself_in_a_file_id_diz(self):
+        platforms = {}
+        for archive in glob.glob(os.path.join(DIST, f"marrowby-{VERSION}-*[zp]")):  # .gz, .zip
+            folder = re.sub(r"(-windows-x86_64\.zip|\.tar\.gz)$", "", os.path.basename(archive))
+            with self.subTest(archive):
+                if archive.endswith(".zip"):
+                    diz = zipfile.ZipFile(archive).read(folder + "/file_id.diz")
+                else:
+                    diz = tarfile.open(archive).extractfile(folder + "/file_id.diz").read()
+                lines = diz.decode("ascii").splitlines()
+                self.assertLessEqual(len(lines), 10)
+                self.assertTrue(all(len(x) <= 40 and x.isprintable() for x in lines), lines)
+                self.assertIn(f"marrowby {VERSION}", lines[0])
+                platforms[archive] = [x for x in lines if x.startswith("Platform: ")]
+        self.assertTrue(platforms)
+        self.assertEqual(len({str(p) for p in platforms.values()}), len(platforms), platforms)
 
     def test_source_archive_is_the_commit_and_builds_offline_without_git(self):
         with tempfile.TemporaryDirectory() as d:
@@ -106,21 +126,74 @@ def linked_sources(link_map):
     return sources
 
 
+def licences(archive, d):
+    """(our licence, the third-party notices) as `archive` carries them, unpacked into d."""
+    path = os.path.join(DIST, archive)
+    if archive.endswith(".html"):  # the page in one file: both in a comment after </html>
+        comment = re.fullmatch(r".*</html>\n<!--\n(.*)\n-->\n", read(path), re.S)
+        text, ours = comment[1] if comment else "", read(os.path.join(ROOT, "LICENSE"))
+        return text[:len(ours)], text[len(ours):]
+    shutil.unpack_archive(path, d)
+    folder = os.path.join(d, os.listdir(d)[0])
+    return (read(os.path.join(folder, "LICENSE.txt")),
+            read(os.path.join(folder, "THIRD-PARTY-NOTICES.txt")))
+
+
 class Notices(unittest.TestCase):
     def test_archives_carry_our_licence_and_a_notice_for_everything_linked(self):
         for archive, build in ((f"marrowby-{VERSION}-windows-x86_64.zip", "windows/release"),
-                               (f"marrowby-{VERSION}-web.tar.gz", "web-cmake")):
+                               (f"marrowby-{VERSION}-web.tar.gz", "web-cmake"),
+                               (f"marrowby-{VERSION}-web.html", "web-cmake")):
             with self.subTest(archive), tempfile.TemporaryDirectory() as d:
-                shutil.unpack_archive(os.path.join(DIST, archive), d)
-                folder = os.path.join(d, os.listdir(d)[0])
-                self.assertEqual(read(os.path.join(folder, "LICENSE.txt")),
-                                 read(os.path.join(ROOT, "LICENSE")))
-                notices = read(os.path.join(folder, "THIRD-PARTY-NOTICES.txt"))
+                licence, notices = licences(archive, d)
+                self.assertEqual(licence, read(os.path.join(ROOT, "LICENSE")))
                 sources = linked_sources(os.path.join(ROOT, "build", build, "marrowby.map"))
                 self.assertGreater(len(sources), 0)
                 for source in sources:
                     self.assertIn(f"(Debian source package {source})", notices,
                                   f"{source} is linked but has no notice")
+
+
+class PrivateAptSources(unittest.TestCase):
+    # A machine's sources in every form apt reads, disabled ones among them.
+    MACHINE = (("sources.list", "deb [arch=amd64] http://a.example.org/debian/ bookworm main contrib"
+                "\ndeb-src http://a.example.org/debian bookworm main\n#deb http://off.example.org sid"),
+               ("parts/more.list", "deb http://a.example.org/debian bookworm-backports main\n"
+                "deb http://u.example.org/debian bookworm-updates main"),
+               ("parts/b.sources", "Types: deb deb-src\nURIs: http://b.example.org/debian "
+                "http://c.example.org/d\nSuites: bookworm bookworm-updates\n"
+                "Components: main non-free-firmware\n\n"
+                "Types: deb\n# off\nURIs: http://off.example.org\nSuites: bookworm\nEnabled: no"),
+               ("parts/off.sources.disabled", "Types: deb\nURIs: http://off.example.org\nSuites: sid"))
+
+    def test_derived_sources_give_apt_the_machines_archives_and_a_release_the_main_ones(self):
+        with tempfile.TemporaryDirectory() as d:
+            os.mkdir(f"{d}/parts")
+            conf = f'Dir::Etc::SourceList "{d}/sources.list"; Dir::Etc::SourceParts "{d}/parts";'
+            for name, text in self.MACHINE + (("machine.conf", conf),):
+                pathlib.Path(d, name).write_text(text + "\n")
+
+            def apt(*cmd):
+                env = dict(os.environ, APT_CONFIG=f"{d}/machine.conf")
+                return run(*cmd, cwd=ROOT, env=env).stdout.splitlines()
+            derive = ("bash", "-c", ". scripts/lib/private-apt && private_apt_sources $0")
+            pathlib.Path(d, "derived.list").write_text("\n".join(apt(*derive, "deb")))
+            archives = ("indextargets", "--no-release-info", "--format",
+                        "$(SITE) $(RELEASE) $(COMPONENT)", "Target-Of: deb")
+            want = set(apt("apt-get", *archives))
+            self.assertEqual(len(want), 12)  # the enabled archives' components
+            self.assertEqual(set(apt("apt-get", "-o", f"Dir::Etc::SourceList={d}/derived.list",
+                                     "-o", "Dir::Etc::SourceParts=/nonexistent", *archives)), want)
+            self.assertEqual(apt(*derive, "deb-src bullseye"), [
+                "deb-src http://a.example.org/debian bullseye main contrib",
+                "deb-src http://b.example.org/debian bullseye main non-free-firmware",
+                "deb-src http://c.example.org/d bullseye main non-free-firmware"])
+
+
+class WebPageInOneFile(unittest.TestCase):
+    def test_weighs_under_2_5_mb(self):
+        size = os.path.getsize(os.path.join(DIST, f"marrowby-{VERSION}-web.html"))
+        self.assertLess(size, 2_500_000)
 
 
 class DebianPackage(unittest.TestCase):
@@ -148,8 +221,9 @@ class DebianPackage(unittest.TestCase):
             self.skipTest("piuparts needs root for its chroot; lintian and the validators ran")
         # A chroot of this machine's release from its first mirror, kept for a week.
         suite = run("sh", "-c", ". /etc/os-release && echo $VERSION_CODENAME").stdout.strip()
-        sources = run("bash", "-c", ". scripts/lib/private-apt && private_apt_sources deb", cwd=ROOT)
-        mirror = re.search(r"^deb\s+(?:\[[^]]*\]\s+)?(\S+)", sources.stdout, re.M)[1]
+        sources = run("bash", "-c", '. scripts/lib/private-apt && private_apt_sources deb "$0"',
+                      suite, cwd=ROOT)
+        mirror = sources.stdout.split()[1]
         cache = os.path.expanduser("~/.cache/marrowby/piuparts")
         os.makedirs(cache, exist_ok=True)
         base = os.path.join(cache, f"{suite}-{mirror.split('//')[-1].replace('/', '_')}.tgz")
@@ -179,6 +253,14 @@ class DebianPackage(unittest.TestCase):
             self.assertIsNotNone(win, "no window; stderr: %r" % err)
             self.assertEqual(status, 0)
             self.assertEqual(err, b"")
+            # Where the system falls short: one line in the program's words, not freeglut's.
+            no_display = "^marrowby: no X display \\(DISPLAY is empty\\): the demo needs X11 "
+            for given, want in (({"DISPLAY": ""}, (1, no_display + "or Xwayland\n$")),
+                                ({harness.GL_VERSION: "1.4"}, (255, harness.TOO_OLD % "1\\.4"))):
+                status, err = harness.run_to_exit(tempfile.mkdtemp(prefix="marrowby-cwd-"),
+                                                  env=dict(given, PATH=path))
+                self.assertEqual(status, want[0], err)
+                self.assertRegex(err.decode(), want[1])
         finally:
             subprocess.run([*apt, "purge", "marrowby"], env=env, capture_output=True)
         self.assertFalse(os.path.exists("/usr/games/marrowby"), "the package was not removed")

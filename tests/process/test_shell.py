@@ -1,6 +1,7 @@
 """The application shell as a process: window, keys, closing, silent audio failures,
-and the music playing in a loop."""
+the music playing in a loop, and what a system that cannot run the demo is told."""
 import os
+import re
 import signal
 import struct
 import subprocess
@@ -108,6 +109,36 @@ class Shell(unittest.TestCase):
         for w in range(start, start + 3 * 44100 - win_len, win_len):
             peak = max(abs(v) for v in left[w:w + win_len])
             self.assertGreater(peak, 1000, "silence at %.2f s" % (w / 44100))
+
+    def test_below_opengl_2_0_one_sentence_ends_start_up_before_any_frame_or_music(self):
+        for version in ("1.1", "1.4", "1.5"):
+            with self.subTest(version=version):
+                d = harness.make_workdir()
+                env = {harness.GL_VERSION: version, "SDL_DISKAUDIOFILE": d + "/audio.raw"}
+                status, err = harness.run_to_exit(d, audio="disk", env=env)
+                self.assertEqual(status, 255, err)
+                self.assertRegex(err.decode(), harness.TOO_OLD % re.escape(version))
+                self.assertFalse(os.path.exists(d + "/audio.raw"), "the audio device opened")
+                if not harness.WRAPPER:  # traced: GL is asked, nothing is made or drawn
+                    calls = {c[1] for c in harness.trace_demo(d, None, env)[1]}
+                    self.assertEqual({c for c in calls if not c.startswith(("glX", "glGet"))},
+                                     set())
+
+    def test_opengl_2_0_and_2_1_are_enough(self):
+        for version in ("2.0", "2.1"):
+            win, status, err = harness.run_until_escape(harness.make_workdir(),
+                                                        env={harness.GL_VERSION: version})
+            self.assertEqual((win is not None, status, err), (True, 0, b""), version)
+
+    def test_no_x_display_is_named_in_one_line(self):
+        harness.linux_only("X11 itself (Wine needs a display to start)")
+        for wayland, line in (
+                ("", "no X display (DISPLAY is empty): the demo needs X11 or Xwayland"),
+                ("wayland-0", "this Wayland session has no Xwayland (DISPLAY is empty): "
+                              "the demo needs it")):
+            status, err = harness.run_to_exit(harness.make_workdir(),
+                                              env={"DISPLAY": "", "WAYLAND_DISPLAY": wayland})
+            self.assertEqual((status, err.decode()), (1, f"marrowby: {line}\n"))
 
 
 if __name__ == "__main__":

@@ -84,6 +84,10 @@ class TracedProgram(unittest.TestCase):
                                           "glCompileShader")]
         self.assertEqual(order, sorted(order))
         self.assertNotIn("glEnable", [n for n in names if n == "glEnable"][1:])
+        # A context with OpenGL 2.0 is asked no string but GLEW's (the driver's names are
+        # read only to say that it falls short).
+        self.assertEqual([c[2] for c in self.trace.startup if c[1] == "glGetString"],
+                         [{"name": "GL_VERSION"}])
 
         bufs = self.trace.buffers
         self.assertEqual([(b[0], b[2]) for b in bufs],

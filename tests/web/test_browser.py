@@ -30,6 +30,7 @@ with contextlib.redirect_stdout(io.StringIO()):  # it prints its table on import
     from scene_expectations import fnv1a, frame_hash  # noqa: E402
 
 SITE = os.environ["MARROWBY_WEB_SITE"]
+ONE_FILE = SITE + ".html"  # the page in one file, which scripts/build-web leaves beside the site
 TEST_BUILD = os.environ["MARROWBY_WEB_TEST"]
 GL_TRIANGLE_FAN = 6
 FRAME_DRAWS = cpp_constant("kFrameDraws")
@@ -73,17 +74,22 @@ class ShippedPage(unittest.TestCase):
     """One browser on the shipped page; each test starts from the page running, and
     one that needs it untouched (no click, no key yet) has it loaded again."""
     disk = False
+    one_file = False  # from disk, the page in one file alone in a folder, not the site
 
     @classmethod
     def setUpClass(cls):
-        cls.site = site_copy() if cls.disk else SITE
+        cls.site = SITE
+        if cls.one_file:
+            cls.site = shutil.copy(ONE_FILE, tempfile.mkdtemp(prefix="marrowby-one-file-"))
+        elif cls.disk:
+            cls.site = site_copy()
         cls.b = Browser(cls.site, engine=cls.engine, disk=cls.disk)
         cls.loaded = False
 
     @classmethod
     def tearDownClass(cls):
         cls.b.close()
-        cls.disk and shutil.rmtree(cls.site)
+        cls.disk and shutil.rmtree(os.path.dirname(cls.site) if cls.one_file else cls.site)
 
     def running(self, untouched=False):
         b = self.b
@@ -117,8 +123,14 @@ class ShippedPage(unittest.TestCase):
                          "return [c.width, c.height, r.width, r.height]")
         self.assertEqual(size[:2], [WIDTH, HEIGHT])
         self.assertAlmostEqual(size[2] / size[3], 16 / 9, delta=0.01)
+        if self.disk:  # no manifest or preload; the page in one file names no other file
+            links, files = self.b.js("return [document.querySelectorAll('link[rel=manifest],"
+                                     " link[rel=preload]').length, [...document.querySelectorAll("
+                                     "'[src], [href]')].map(e => e.src || e.href).filter(u =>"
+                                     " !/^(data|blob):/.test(u))]")
+            self.assertEqual([links, files if self.one_file else []], [0, []])
         # The downloads' progress as last told before the demo showed: every byte.
-        total = sum(os.path.getsize(os.path.join(self.site, f)) for f in site_files("kept")
+        total = sum(os.path.getsize(os.path.join(SITE, f)) for f in site_files("kept")
                     if f.endswith(".gz"))
         kb = (total + 500) // 1000
         self.assertEqual(self.b.js("return [progress.value, progress.max, message.textContent]"),
@@ -165,6 +177,12 @@ class ShippedPage(unittest.TestCase):
 class FromDisk(ShippedPage):
     """The same, the site's files opened from disk as a file:// URL, with no server."""
     disk = True
+
+
+@in_every_engine
+class OneFileFromDisk(FromDisk):
+    """The same, the page in one file alone in a folder."""
+    one_file = True
 
 
 class TestBuild(unittest.TestCase):

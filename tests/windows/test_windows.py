@@ -4,6 +4,7 @@ tests on the real marrowby.exe; then on scaled displays under Debian 13's Wine 1
 a minimal root (MARROWBY_WINE10_ROOT). The Wine prefixes live only as long as this run."""
 import glob
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -112,6 +113,34 @@ class UnderWine(unittest.TestCase):
         demo.proc.send_signal(signal.SIGINT)
         self.assertIsNotNone(demo.wait(10), "still running 10 s after Ctrl+C")
         self.assertEqual(demo.stderr(), b"")
+
+
+class DoubleClicked(unittest.TestCase):
+    """marrowby.exe alone on a console of its own, as Explorer starts it: Wine's `start`
+    makes one, and runs it in its own folder (a copy beside the data). Wine's message
+    box trace (+msgbox) gives a box's text."""
+
+    def test_a_fatal_failure_shows_its_message_in_a_box_until_dismissed(self):
+        for files, env, shown in (
+                ({}, {harness.GL_VERSION: "1.4"}, harness.TOO_OLD % "1\\.4"),
+                (dict(omit=["simple.frag"]), {},
+                 "^marrowby: cannot read simple.frag from the folder the demo was started in$"),
+                (dict(replace={"simple.vert": test_shaders.CompileAndLink.BROKEN_VERT}), {},
+                 "^Shader compile error: simple.vert\n.*error"),
+                (dict(omit=["texture.tga"]), {}, None)):  # not fatal: no box, the demo goes on
+            work = harness.make_workdir(**files)
+            with self.subTest(shown), mock.patch.multiple(harness, BIN=shutil.copy(
+                    harness.BIN, work), WRAPPER=["wine", "start", "/wait", "/unix"]):
+                demo = harness.Demo(work, env=dict(env, WINEDEBUG="-all,+msgbox"))
+                self.addCleanup(demo.finish)
+                win = demo.window(pattern="^marrowby$" if shown else harness.TITLE_PATTERN)
+                self.assertIsNotNone(win, demo.stderr())
+                demo.close_window(win)  # the box's close button, or the demo's
+                self.assertEqual(demo.wait(), 255 if shown else 0)
+                boxes = re.findall(rb'MSGBOX_OnInit L"(.*)"', demo.stderr())
+                self.assertEqual(len(boxes), 1 if shown else 0)
+                for text in boxes:
+                    self.assertRegex(text.decode().replace("\\n", "\n"), shown)
 
 
 # Debian 12's Wine 8 treats every program as DPI-aware; Wine 10 stretches one whose

@@ -262,7 +262,8 @@ def webkit(size):
 
 class Browser:
     """One server and one browser on a site folder, or with `disk` no server: the
-    folder's index.html (which gets the watch script inline) opened as a file:// URL.
+    folder's index.html, or a page in one file (which gets the watch script inline)
+    opened as a file:// URL.
     `before` runs in the page before the watch script (and so before the page's own)."""
 
     def __init__(self, site, size=(1280, 800), engine="chromium", before="", disk=False):
@@ -300,8 +301,9 @@ class Browser:
         return "http://127.0.0.1:%d/" % server.server_address[1]
 
     def from_disk(self, site, before=""):
-        """The site's index.html with the watch script inline, as a file:// URL."""
-        page = os.path.join(os.path.abspath(site), "index.html")
+        """The site's index.html (or `site` itself, a page in one file) with the watch
+        script inline, as a file:// URL."""
+        page = os.path.abspath(site if site.endswith(".html") else os.path.join(site, "index.html"))
         with open(page, "rb") as f:
             html = f.read()
         with open(page, "wb") as f:

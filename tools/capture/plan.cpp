@@ -19,6 +19,20 @@ constexpr long kMicrosPerSecond = 1000000;
 constexpr long kMaxRatePart = 1000000;
 constexpr long kMaxFramesPerSecond = 1000;
 constexpr long kMaxMicros = 86400 * kMicrosPerSecond;
+constexpr long kAudioKilobitsPerSecond = 192;
+// libx264 on one thread: with more, its rate control reads estimates of the frames
+// still being encoded beside, and the same four threads gave other bytes on another
+// (an emulated) processor; one thread gave the same bytes on every one tried.
+constexpr const char* kX264Threads = "1";
+// libx264 picks its vector code by the processor, and each level of it encodes a
+// little differently (seen here: C, SSE2 and AVX2 gave three different videos). On
+// x86-64 it is held to what every such processor has, which costs nothing measurable
+// at its preset; elsewhere it chooses, and another machine may give other bytes.
+#if defined(__x86_64__)
+constexpr const char* kX264Processor = "asm=SSE2";
+#else
+constexpr const char* kX264Processor = "asm=auto";
+#endif
 
 // floor(a * b / c) for a >= 0, b >= 0, c > 0, without forming a * b: a = q c + r
 // makes it q b + floor(r b / c), and r b < c b stays small for the sizes allowed here.
@@ -152,6 +166,9 @@ OutputKind outputKindOf(const std::string& path) {
     if (endsWith(path, ".gif")) {
         return OutputKind::GifPicture;
     }
+    if (endsWith(path, ".png")) {
+        return OutputKind::PngStill;
+    }
     return OutputKind::Unknown;
 }
 
@@ -159,18 +176,84 @@ bool isVideo(OutputKind kind) {
     return kind == OutputKind::H264Video || kind == OutputKind::Vp9Video;
 }
 
-std::vector<std::string> ffmpegArguments(OutputKind kind, const std::string& path, int w, int h,
+bool parseFrameSize(const char* text, FrameSize* size) {
+    long w = 0, h = 0;
+    int digits = 0;
+    const char* p = readWhole(text, kMaxCaptureWidth, &w, &digits);
+    if (!p || digits == 0 || *p != 'x') {
+        return false;
+    }
+    p = readWhole(p + 1, kMaxCaptureWidth, &h, &digits);
+    if (!p || digits == 0 || *p != '\0' || w < kMinCaptureWidth || w * 9 != h * 16) {
+        return false;
+    }
+    size->width = int(w);
+    size->height = int(h);
+    return true;
+}
+
+long h264KilobitsPerSecond(FrameSize size, FrameRate rate) {
+    // A video site's recommended upload rates for H.264, by height, for 24 to 30
+    // frames a second and for more (48 to 60); 2160p is the middle of each range.
+    struct Tier {
+        int height;
+        long standard, high;
+    };
+    static const Tier tiers[] = {{1080, 8000, 12000}, {1440, 16000, 24000}, {2160, 40000, 60000}};
+    if (size.height <= kWindowHeight) {
+        return 0;
+    }
+    const bool high = rate.num > 30 * rate.den;
+    for (const Tier& t : tiers) {
+        if (size.height <= t.height) {
+            return high ? t.high : t.standard;
+        }
+    }
+    return high ? tiers[2].high : tiers[2].standard;
+}
+
+long memoryNeeded(FrameSize size, OutputKind kind) {
+    // Peaks seen on Mesa's llvmpipe and Debian 12's ffmpeg: the tool alone held 131 MB
+    // at 1920x1080 and 235 MB at 3840x2160; the tool and ffmpeg together 508 MB and
+    // 1363 MB for H.264 (tools/measure/capture-sizes.py), 568 MB at 1920x1080 for VP9.
+    // Half as much again for what differs elsewhere.
+    const long pixels = long(size.width) * size.height;
+    long bytes = 100000000 + 17 * pixels;
+    if (kind != OutputKind::Unknown && kind != OutputKind::PngStill) {
+        bytes += 150000000 + 140 * pixels;
+    }
+    return bytes * 3 / 2;
+}
+
+long diskNeeded(FrameSize size, OutputKind kind, FrameRate rate, long frames, bool raw) {
+    if (raw) {
+        return frames * size.width * size.height * 3;
+    }
+    const long kilobits = kind == OutputKind::H264Video ? h264KilobitsPerSecond(size, rate) : 0;
+    if (kilobits == 0) {
+        return 0;
+    }
+    // The rate is an average: a tenth more, and the container's own bytes.
+    const long bytesPerSecond = (kilobits + kAudioKilobitsPerSecond) * 1000 / 8;
+    const double seconds = double(frames) * double(rate.den) / double(rate.num);
+    return long(seconds * double(bytesPerSecond) * 1.1) + 1000000;
+}
+
+std::vector<std::string> ffmpegArguments(OutputKind kind, const std::string& path, FrameSize size,
                                          FrameRate rate, long frames, const std::string& music,
                                          int pictureWidth) {
-    std::vector<std::string> a = {
-        "ffmpeg",      "-hide_banner",
-        "-loglevel",   "error",
-        "-nostats",    "-y",
-        "-f",          "rawvideo",
-        "-pix_fmt",    "rgb24",
-        "-video_size", std::to_string(w) + "x" + std::to_string(h),
-        "-framerate",  std::to_string(rate.num) + "/" + std::to_string(rate.den),
-        "-i",          "-"};
+    const long kilobits = kind == OutputKind::H264Video ? h264KilobitsPerSecond(size, rate) : 0;
+    std::vector<std::string> a = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-y"};
+    if (kilobits > 0) {
+        // ffmpeg's own code (the colour conversion, the music's decoder, the AAC
+        // encoder) picks its vector code by the processor too, and its colour
+        // conversion rounds differently from its C: plain C gives the same bytes
+        // on any machine.
+        a.insert(a.end(), {"-cpuflags", "0"});
+    }
+    a.insert(a.end(), {"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size",
+                       std::to_string(size.width) + "x" + std::to_string(size.height), "-framerate",
+                       std::to_string(rate.num) + "/" + std::to_string(rate.den), "-i", "-"});
     const std::string scale = "scale=" + std::to_string(pictureWidth) + ":-1:flags=lanczos";
     switch (kind) {
     case OutputKind::H264Video:
@@ -179,9 +262,16 @@ std::vector<std::string> ffmpegArguments(OutputKind kind, const std::string& pat
         a.insert(a.end(),
                  {"-stream_loop", "-1", "-i", music, "-map", "0:v:0", "-map", "1:a:0", "-t",
                   secondsText(microsForFrames(frames, rate)), "-pix_fmt", "yuv420p"});
+        if (kind == OutputKind::H264Video && kilobits > 0) {
+            a.insert(a.end(), {"-c:v", "libx264", "-preset", "veryfast", "-profile:v", "high",
+                               "-b:v", std::to_string(kilobits) + "k", "-threads", kX264Threads,
+                               "-x264-params", kX264Processor});
+        } else if (kind == OutputKind::H264Video) {
+            a.insert(a.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"});
+        }
         if (kind == OutputKind::H264Video) {
-            a.insert(a.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-c:a",
-                               "aac", "-b:a", "192k", "-movflags", "+faststart"});
+            a.insert(a.end(), {"-c:a", "aac", "-b:a", std::to_string(kAudioKilobitsPerSecond) + "k",
+                               "-movflags", "+faststart"});
         } else {
             a.insert(a.end(),
                      {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-row-mt", "1", "-deadline",
@@ -203,6 +293,7 @@ std::vector<std::string> ffmpegArguments(OutputKind kind, const std::string& pat
                                    "paletteuse=dither=bayer:bayer_scale=4",
                            "-loop", "0", "-an"});
         break;
+    case OutputKind::PngStill:
     case OutputKind::Unknown:
         break;
     }

@@ -28,9 +28,10 @@ module.exports = [
         languageOptions: {sourceType: "commonjs", globals: globals.node},
     },
     {
-        // The page's script in its parts, which scripts/build-web bundles into page.js.
+        // The page's script in its parts, which scripts/build-web bundles into page.js
+        // (and, with ONE_FILE true, into the page in one file).
         files: ["web/site/page/*.js"],
-        languageOptions: {sourceType: "module"},
+        languageOptions: {sourceType: "module", globals: {ONE_FILE: "readonly"}},
     },
     {
         files: ["web/site/sw.js"],

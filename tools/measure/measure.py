@@ -133,11 +133,14 @@ def print_tickrate(r, seconds):
 
 
 def startup(args, tmp):
-    times = {"marrowby": [], "minimal_glut": []}
-    # Alternate the two, so that a change in load falls on both alike.
+    programs = {"marrowby": exe("marrowby"), "minimal_glut": exe("minimal_glut")}
+    if args.vs:
+        programs["other"] = os.path.abspath(args.vs)
+    times = {name: [] for name in programs}
+    # Take them in turn, so that a change in load falls on each alike.
     for _ in range(args.runs):
-        for name in times:
-            start, swaps, _ = run_with_swaps(exe(name), 0.0, tmp)
+        for name, program in programs.items():
+            start, swaps, _ = run_with_swaps(program, 0.0, tmp)
             times[name].append((swaps[0] - start) / 1e6)
     return times
 
@@ -145,10 +148,17 @@ def startup(args, tmp):
 def print_startup(t):
     m, b = statistics.median(t["marrowby"]), statistics.median(t["minimal_glut"])
     print("start-up, process start to first swap, median of %d runs:" % len(t["marrowby"]))
-    print("  marrowby       %7.1f ms   (runs: %s)" % (m, " ".join("%.0f" % x for x in t["marrowby"])))
-    print("  minimal GLUT   %7.1f ms   (runs: %s)"
-          % (b, " ".join("%.0f" % x for x in t["minimal_glut"])))
+    for name, label in (("marrowby", "marrowby"), ("minimal_glut", "minimal GLUT"),
+                        ("other", "--vs program")):
+        if name in t:
+            print("  %-14s %7.1f ms   (runs: %s)" % (label, statistics.median(t[name]),
+                                                   " ".join("%.0f" % x for x in t[name])))
     print("  ratio %.2f" % (m / b))
+    if "other" in t:
+        # Pair by pair: the two runs of a pair met about the same load.
+        pairs = [a / o for a, o in zip(t["marrowby"], t["other"])]
+        print("  marrowby / --vs program: median %.3f of the pairs (%.3f to %.3f)"
+              % (statistics.median(pairs), min(pairs), max(pairs)))
 
 
 def bench(args):
@@ -344,6 +354,8 @@ def main():
                    help="tick-rate window (10) or soak length (600)")
     p.add_argument("--skip", type=float, default=1.0, help="seconds after the first swap not counted")
     p.add_argument("--runs", type=int, default=5, help="start-up runs of each program")
+    p.add_argument("--vs", default=None,
+                   help="startup: another marrowby (say, an earlier commit's) timed in turn")
     p.add_argument("--callgrind-frames", type=int, default=10)
     p.add_argument("--interval", type=int, default=10, help="soak sampling period, seconds")
     p.add_argument("--data", default=None, help="the data files from this folder")

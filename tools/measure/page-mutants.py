@@ -27,7 +27,7 @@ FILES = [("page", sorted(glob.glob(os.path.join(ROOT, "web/site/page/*.js")))),
      [os.path.join(ROOT, "app", n) for n in ("music_web.js", "context_web.js", "tick_web.js")]]
 # What the tests see of a build: a change that leaves these alone changes nothing.
 OUTPUTS = ["build/web-ci/page.js", "build/web-ci/sw.js", "build/web-ci/marrowby.js.gz",
-           "build/web-cmake/test/marrowby.js"]
+           "build/web-ci.html", "build/web-cmake/test/marrowby.js"]
 
 TOKEN = re.compile(r"""(?P<comment>//[^\n]*|/\*.*?\*/)|(?P<str>"(?:\\.|[^"\\\n])*"|'(?:\\.|[^'\\\n])*'
     |`(?:\\.|[^`\\])*`)|(?P<num>0[xX][0-9a-fA-F]+|(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 # The page for every visitor, measured on built sites (scripts/build-web DIR), each
 # given as NAME=DIR (say before=... after=...): in Chromium, Firefox ESR and WebKitGTK
-# the site opened from disk as a file:// URL (the first frame's time and draws, the
-# music after a click, Escape, or the message the page shows instead); in Chromium a
-# first visit's bytes and time to the first frame on emulated Slow 4G, and the bytes
-# a visit adds where Web Audio cannot decode the music (the page's own decoder).
-#   bash scripts/with-xvfb /usr/bin/python3 tools/measure/web-visitors.py before=DIR after=DIR
+# the site opened from disk as a file:// URL, and so the page in one file beside it
+# (DIR.html, where there is one) alone in a folder, each in a fresh browser RUNS times
+# (default 3: the first frame's times, then the draws, the music after a click,
+# Escape, or the message the page shows instead); in Chromium a first visit's bytes and
+# time to the first frame on emulated Slow 4G, and the bytes a visit adds where Web
+# Audio cannot decode the music (the page's own decoder).
+#   bash scripts/with-xvfb /usr/bin/python3 tools/measure/web-visitors.py before=DIR after=DIR [RUNS]
 import os
 import shutil
 import sys
@@ -21,29 +23,35 @@ REFUSE_OGG = ("BaseAudioContext.prototype.decodeAudioData = () =>"
 BYTES = "return performance.getEntries().reduce((n, e) => n + (e.transferSize || 0), 0)"
 
 
-def from_disk(site, engine):
-    """What a visitor sees of the site opened from disk in `engine`, in one line."""
-    with tempfile.TemporaryDirectory() as d:
-        copy = os.path.join(d, "site")
-        shutil.copytree(site, copy)
-        b = Browser(copy, engine=engine, disk=True)
-        try:
-            b.driver.get(b.url)
-            if not b.wait("document.getElementById('veil').hidden && __watch.frames.length >= 10",
-                          30):
-                return "does not run: \"%s\"" % b.js("return message.textContent")
-            first, draws = b.js("return [__watch.firstFrameAt, [...new Set(__watch.frames)]]")
-            b.click()
-            music = b.wait("__watch.sources.filter(s => s.started && s.loop).length", 20)
-            b.js("const f = Module.onExit; Module.onExit = s => { __watch.exitStatus = s; f(s); }")
-            b.escape()
-            ended = b.wait("__watch.exitStatus === 0", 10)
-            return "runs: first frame %.2f s after navigation, %s draws a frame, music after a" \
-                   " click %s, Escape %s" % (first / 1e3, "/".join(map(str, draws)),
-                                              "plays" if music else "silent",
-                                              "ends it" if ended else "does not end it")
-        finally:
-            b.close()
+def from_disk(site, engine, runs):
+    """What a visitor sees of the site (or the page in one file, alone) opened from disk
+    in `engine`, in one line; the first frame's time in each of `runs` fresh browsers."""
+    firsts = []
+    for run in range(runs):
+        with tempfile.TemporaryDirectory() as d:
+            copy = shutil.copy(site, d) if site.endswith(".html") else \
+                shutil.copytree(site, os.path.join(d, "site"))
+            b = Browser(copy, engine=engine, disk=True)
+            try:
+                b.driver.get(b.url)
+                if not b.wait("document.getElementById('veil').hidden &&"
+                              " __watch.frames.length >= 10", 30):
+                    return "does not run: \"%s\"" % b.js("return message.textContent")
+                first, draws = b.js("return [__watch.firstFrameAt, [...new Set(__watch.frames)]]")
+                firsts.append("%.2f" % (first / 1e3))
+                if run < runs - 1:
+                    continue
+                b.click()
+                music = b.wait("__watch.sources.filter(s => s.started && s.loop).length", 20)
+                b.js("const f = Module.onExit; Module.onExit = s => { __watch.exitStatus = s;"
+                     " f(s); }")
+                b.escape()
+                ended = b.wait("__watch.exitStatus === 0", 10)
+            finally:
+                b.close()
+    return "runs: first frame %s s after navigation, %s draws a frame, music after a click %s," \
+           " Escape %s" % (", ".join(firsts), "/".join(map(str, draws)),
+                           "plays" if music else "silent", "ends it" if ended else "does not end it")
 
 
 def fallback_bytes(site):
@@ -68,10 +76,19 @@ def fallback_bytes(site):
 
 
 def main():
-    sites = [a.split("=", 1) for a in sys.argv[1:]]
+    sites = [a.split("=", 1) for a in sys.argv[1:] if "=" in a]
+    runs = int(([a for a in sys.argv[1:] if "=" not in a] or [3])[0])
     for name, site in sites:
+        site = site.rstrip("/")
+        one_file = site + ".html"
+        if os.path.exists(one_file):
+            print("%s, the page in one file: %s bytes" % (name, format(os.path.getsize(one_file),
+                                                                        ",")))
         for engine in ("chromium", "firefox", "webkit"):
-            print("%s, from disk in %s: %s" % (name, engine, from_disk(site, engine)))
+            print("%s, from disk in %s: %s" % (name, engine, from_disk(site, engine, runs)))
+            if os.path.exists(one_file):
+                print("%s, the page in one file from disk in %s: %s"
+                      % (name, engine, from_disk(one_file, engine, runs)))
         b = Browser(site)
         try:
             ms, sent = b.first_visit("Slow 4G")

@@ -10,56 +10,55 @@ Usage: notices.py OUT TITLE ABOUT < COMPONENTS
   of an installed Debian package alone, whose source, version and copyright file
   dpkg gives.
 """
+import logging
 import re
 import subprocess
 import sys
 import textwrap
 
+from debian import copyright
+
+# Debian's parser warns of what is the copyright file's own affair (an old Format
+# URL, say); the notices are written all the same.
+logging.getLogger("debian.copyright").setLevel(logging.ERROR)
+
 RULE = "-" * 78
-
-
-def paragraphs(text):
-    """A Debian control-style file as a list of {field: value} dicts."""
-    result, fields, key = [], {}, None
-    for line in text.splitlines():
-        if not line.strip():
-            if fields:
-                result.append(fields)
-            fields, key = {}, None
-        elif line[0] in " \t" and key:
-            fields[key] += "\n" + line.strip()
-        elif ":" in line:
-            key, value = line.split(":", 1)
-            key = key.strip().lower()
-            fields[key] = value.strip()
-    if fields:
-        result.append(fields)
-    return result
 
 
 def summary(text):
     """The licences and copyright lines of the upstream files (Debian's own
     packaging, debian/*, left out), in the order the file gives them."""
-    paras = paragraphs(text)
-    if not paras or "format" not in paras[0]:
+    try:
+        parsed = copyright.Copyright(text.splitlines(keepends=True), strict=False)
+    except copyright.NotMachineReadableError:
         # Not machine-readable: the lines that name a copyright and a year, as written
         # (not the licence's own "must retain the above copyright notice").
         lines = [l.strip() for l in text.splitlines()
                  if re.search(r"(?i)(copyright|\(c\)).*\b(1[89]|20)\d\d\b", l)]
         return [], lines
     licences, holders = [], []
-    for p in paras:
-        files = p.get("files", "").split()
-        if not files or all(f.startswith("debian/") for f in files):
+    for p in parsed.all_files_paragraphs():
+        if all(f.startswith("debian/") for f in p.files):
             continue
-        for name in [p.get("license", "").split("\n")[0].strip()]:
-            if name and name not in licences:
-                licences.append(name)
-        for line in p.get("copyright", "").split("\n"):
+        name = p.license.synopsis if p.license else ""
+        if name and name not in licences:
+            licences.append(name)
+        for line in "\n".join(every_value(p, "Copyright")).split("\n"):
             line = line.strip()
             if line and line not in holders:
                 holders.append(line)
     return licences, holders
+
+
+def every_value(paragraph, field):
+    """Each value of FIELD in a paragraph, in order: a copyright file may give one field
+    twice (emscripten's gives Copyright twice for CMake's modules), and both hold."""
+    values = []
+    while True:
+        try:
+            values.append(paragraph[(field, len(values))])
+        except KeyError:
+            return values
 
 
 def installed(package):

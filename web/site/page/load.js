@@ -12,15 +12,17 @@ const quiet = () => {};
 
 // Opened from disk, Chromium and WebKit refuse to fetch the page's own files, but load
 // a script of its folder: from-disk.js holds every file the page and the program
-// fetch, and fetch() hands them out from there.
+// fetch, and fetch() hands them out from there. The page in one file holds that script
+// inline, above its own.
 export function fetchFromDisk() {
-    const kept = new Promise((resolve, reject) => {
-        const script = document.createElement("script");
-        script.src = "from-disk.js";
-        script.onload = () => resolve(window.marrowbyFromDisk);
-        script.onerror = () => reject(new Error("from-disk.js is missing beside index.html"));
-        document.head.appendChild(script);
-    });
+    const kept = ONE_FILE ? Promise.resolve(window.marrowbyFromDisk)
+        : new Promise((resolve, reject) => {
+            const script = document.createElement("script");
+            script.src = "from-disk.js";
+            script.onload = () => resolve(window.marrowbyFromDisk);
+            script.onerror = () => reject(new Error("from-disk.js is missing beside index.html"));
+            document.head.appendChild(script);
+        });
     const fetchFromNetwork = window.fetch;
     window.fetch = (url, options) => kept.then((stored) => {
         if (!stored[url]) return fetchFromNetwork(url, options);

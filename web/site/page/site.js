@@ -2,10 +2,12 @@
 // a browser fetches with it) after the first frame, and the service worker that keeps
 // the site for visits with no network once this visit's downloads, the music's
 // included, are over, so that neither competes with them. Opened from disk there is
-// no site to keep, nor to install.
+// no site to keep, nor to install; nor for the page in one file (ONE_FILE, set by
+// scripts/build-web for that page's script alone), wherever it is opened from, which
+// takes its files as a page opened from disk does.
 import {state} from "./state.js";
 
-export const fromDisk = location.protocol === "file:";
+export const fromDisk = ONE_FILE || location.protocol === "file:";
 let keeping = fromDisk;
 
 function keepSite() {

@@ -1,6 +1,6 @@
-# The any-Linux build: Debian 11's GCC 10 and libraries from the tree that
+# The any-Linux build: an old Debian release's GCC and libraries from the tree that
 # scripts/build-linux-sysroot unpacked (MARROWBY_LINUX_SYSROOT), so that the program
-# asks for no glibc newer than 2.31, and the static freeglut, GLEW, SDL2 and
+# asks for no glibc newer than that release's, and the static freeglut, GLEW, SDL2 and
 # SDL2_mixer that scripts/build-linux-deps installed (MARROWBY_LINUX_DEPS).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -12,11 +12,19 @@ if(NOT IS_DIRECTORY "${MARROWBY_LINUX_SYSROOT}/usr/include")
         "MARROWBY_LINUX_SYSROOT must name the tree that scripts/build-linux-sysroot prints")
 endif()
 # GCC finds its own headers, libstdc++ and crt files relative to where it lies; the
-# host's assembler and linker serve it.
-set(CMAKE_C_COMPILER ${MARROWBY_LINUX_SYSROOT}/usr/bin/${triplet}-gcc-10)
-set(CMAKE_CXX_COMPILER ${MARROWBY_LINUX_SYSROOT}/usr/bin/${triplet}-g++-10)
-set(CMAKE_AR ${MARROWBY_LINUX_SYSROOT}/usr/bin/${triplet}-gcc-ar-10 CACHE FILEPATH "")
-set(CMAKE_RANLIB ${MARROWBY_LINUX_SYSROOT}/usr/bin/${triplet}-gcc-ranlib-10 CACHE FILEPATH "")
+# host's assembler and linker serve it. The sysroot holds its release's one GCC, whose
+# version is read from its name (the release is named in scripts/lib/debian alone).
+file(GLOB gcc ${MARROWBY_LINUX_SYSROOT}/usr/bin/${triplet}-gcc-[0-9]*)
+list(LENGTH gcc gcc_count)
+if(NOT gcc_count EQUAL 1)
+    message(FATAL_ERROR "not one ${triplet}-gcc-VERSION in ${MARROWBY_LINUX_SYSROOT}/usr/bin")
+endif()
+string(REGEX REPLACE ".*-gcc-" "" gcc_version ${gcc})
+set(bin ${MARROWBY_LINUX_SYSROOT}/usr/bin/${triplet})
+set(CMAKE_C_COMPILER ${bin}-gcc-${gcc_version})
+set(CMAKE_CXX_COMPILER ${bin}-g++-${gcc_version})
+set(CMAKE_AR ${bin}-gcc-ar-${gcc_version} CACHE FILEPATH "")
+set(CMAKE_RANLIB ${bin}-gcc-ranlib-${gcc_version} CACHE FILEPATH "")
 set(CMAKE_LIBRARY_ARCHITECTURE ${triplet})
 set(CMAKE_SYSROOT ${MARROWBY_LINUX_SYSROOT})
 set(CMAKE_FIND_ROOT_PATH ${MARROWBY_LINUX_DEPS})
