@@ -105,6 +105,9 @@ return {state: d.state, music: d.music, message: on('veil') ? message.textConten
         sounding: __watch.sources.filter(s => s.started && !s.stopped).length};"""
 
 Quiet = type("Quiet", (http.server.SimpleHTTPRequestHandler,), {"log_message": lambda *a: None})
+# Where a served site lives on its server: in a folder, as most hosts keep one, so that
+# a page or worker naming a file from the server's root misses it here as it would there.
+FOLDER = "/marrowby/"
 
 
 class Watched(Quiet):
@@ -151,6 +154,10 @@ class Watched(Quiet):
         self.end_headers()
 
     def do_GET(self):
+        if not self.path.startswith(FOLDER):
+            self.server.paths.append(self.path)
+            return self.send_error(404)
+        self.path = self.path[len(FOLDER) - 1:]  # as the site's own folder names it
         self.server.paths.append(self.path)
         name = self.path.split("?")[0].lstrip("/")
         if name in self.server.faults:
@@ -298,7 +305,7 @@ class Browser:
         server.faults = dict(faults or {})
         threading.Thread(target=server.serve_forever, daemon=True).start()
         self.servers.append(server)
-        return "http://127.0.0.1:%d/" % server.server_address[1]
+        return "http://127.0.0.1:%d%s" % (server.server_address[1], FOLDER)
 
     def from_disk(self, site, before=""):
         """The site's index.html (or `site` itself, a page in one file) with the watch
