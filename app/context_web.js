@@ -32,7 +32,7 @@ mergeInto(LibraryManager.library, {
     },
 
     webWatchGlContext__deps: ["$GL", "$callUserCallback", "glutPostRedisplay",
-                              "$webRestoreGlState"],
+                              "$webRestoreGlState", "emscripten_force_exit"],
     webWatchGlContext: function () {
         const canvas = Module.canvas, state = Module.state;
         if (!canvas || !state) return;
@@ -51,7 +51,16 @@ mergeInto(LibraryManager.library, {
             if (!state.lost || typeof GL === "undefined" || !GL.currentContext) return;
             webRestoreGlState();
             // A shader that no longer builds ends the program (status -1), as at start-up.
-            callUserCallback(_webRemakeGlResources);
+            // exit() alone would only unwind here while a tick waits (a waiting timer keeps
+            // the runtime alive), and the picture would come back with nothing drawn.
+            callUserCallback(() => {
+                try {
+                    _webRemakeGlResources();
+                } catch (e) {
+                    if (e instanceof ExitStatus) _emscripten_force_exit(e.status);
+                    throw e;
+                }
+            });
             if (ABORT) return;
             state.set({lost: false});
             // A paused demo has no tick to ask for the next frame: its picture comes

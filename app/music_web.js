@@ -22,7 +22,9 @@ mergeInto(LibraryManager.library, {
         buffer: null,
         source: null,
         asked: false, // the visitor has clicked, tapped or pressed a key for sound
-        events: ["pointerdown", "pointerup", "touchend", "click", "keydown"],
+        // Not pointerdown: the music starting hides the sound hint, and the bar's buttons
+        // would move under a press on them before it ends, losing its click.
+        events: ["pointerup", "touchend", "click", "keydown"],
 
         report: function (music) {
             Module.state.set({music});
@@ -76,7 +78,13 @@ mergeInto(LibraryManager.library, {
             if (Module.state.paused) return;
             if (!music.context) {
                 const Context = window.AudioContext || window.webkitAudioContext;
-                music.context = new Context();
+                try {
+                    music.context = new Context();
+                } catch (error) {
+                    // Refused (too many contexts open, audio turned off): silent, not failed.
+                    music.silent(error.message, Module.state.settled);
+                    return;
+                }
                 music.context.addEventListener("statechange", () => {
                     if (music.over()) return;
                     if (music.context.state === "running" && music.source) music.report("playing");
@@ -127,11 +135,12 @@ mergeInto(LibraryManager.library, {
             music.report("ended");
         },
 
-        silent: function (why) {
+        // `settled` unless the download still goes on.
+        silent: function (why, settled = true) {
             const music = WebMusic;
             for (const e of music.events) window.removeEventListener(e, music.ask, true);
             if (why) console.warn("marrowby: the demo runs silently:", why);
-            Module.state.set(music.over() ? {settled: true} : {settled: true, music: "none"});
+            Module.state.set(music.over() ? {settled} : {settled, music: "none"});
         },
 
         // Decoded without a running audio context, which only a gesture may start.
@@ -146,23 +155,36 @@ mergeInto(LibraryManager.library, {
         // vorbis.wasm.gz: stb_vorbis, built by web/vorbis/vorbis.c into a module with no
         // runtime around it; the file goes in, planar float channels come out.
         decodeHere: function (ogg) {
-            return fetch("vorbis.wasm.gz")
-                .then((response) => {
-                    if (!response.ok) throw new Error("vorbis.wasm.gz: HTTP " + response.status);
-                    return response.arrayBuffer();
-                })
-                .then((bytes) => {
-                    // A host that sent it with Content-Encoding: gzip had it inflated.
-                    const head = new Uint8Array(bytes, 0, 2);
-                    if (head[0] !== 0x1f || head[1] !== 0x8b) return bytes;
-                    const stream = new Blob([bytes]).stream();
-                    return new Response(stream.pipeThrough(new DecompressionStream("gzip")))
-                        .arrayBuffer();
-                })
+            const inflate = (bytes) => {
+                // A host that sent it with Content-Encoding: gzip had it inflated.
+                const head = new Uint8Array(bytes, 0, 2);
+                if (head[0] !== 0x1f || head[1] !== 0x8b) return bytes;
+                const stream = new Blob([bytes]).stream();
+                return new Response(stream.pipeThrough(new DecompressionStream("gzip")))
+                    .arrayBuffer();
+            };
+            return WebMusic.fetchWhole("vorbis.wasm.gz", inflate)
                 .then((bytes) => WebAssembly.instantiate(bytes, {
                     env: {emscripten_notify_memory_growth() {}},
                 }))
                 .then(({instance}) => WebMusic.samples(instance.exports, ogg));
+        },
+
+        // A file of the site, its bytes (handed to `use`, if given), or a failure that names it. Firefox
+        // and WebKit end a body cut short by a dropped connection as if it were whole (a
+        // music file cut short would still decode, and loop early): its length tells.
+        fetchWhole: function (name, use) {
+            return fetch(name)
+                .then((response) => {
+                    if (!response.ok) throw new Error("HTTP " + response.status);
+                    return response.arrayBuffer().then((bytes) => {
+                        if (bytes.byteLength < Number(response.headers.get("Content-Length")))
+                            throw new Error("cut short");
+                        return bytes;
+                    });
+                })
+                .then(use)
+                .catch((error) => { throw new Error(name + ": " + error.message); });
         },
 
         // The whole file decoded by the page's decoder into an AudioBuffer.
@@ -201,11 +223,7 @@ mergeInto(LibraryManager.library, {
             window.addEventListener("pageshow", (event) => { if (event.persisted) music.wake(); });
             for (const e of music.events) window.addEventListener(e, music.ask, true);
             music.report("asks");
-            fetch("marrowby.ogg")
-                .then((response) => {
-                    if (!response.ok) throw new Error("marrowby.ogg: HTTP " + response.status);
-                    return response.arrayBuffer();
-                })
+            music.fetchWhole("marrowby.ogg")
                 .then(music.decode)
                 .then((buffer) => {
                     music.buffer = buffer;

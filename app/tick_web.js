@@ -12,6 +12,13 @@ mergeInto(LibraryManager.library, {
     glutTimerFunc: function (msec, func, value) {
         function tick() {
             const state = Module.state;
+            // A demo that failed stops moving under the page's message: its tick is held for
+            // good, the runtime kept alive as by a waiting timer (ending on its own, it would
+            // run the program's exit as if the visitor had ended it).
+            if (state && state.phase === "failed") {
+                runtimeKeepalivePush();
+                return;
+            }
             if (!state || !state.paused) {
                 getWasmTableEntry(func)(value);
                 return;

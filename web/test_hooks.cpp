@@ -1,5 +1,6 @@
 // Test-only hooks for the browser tests, linked into the test build alone: a frame's
-// matrices as WebAssembly computes them, and one frame drawn at given clocks.
+// matrices as WebAssembly computes them, one frame drawn at given clocks, and how far
+// the spin clock has got.
 #include <GL/glew.h>
 #include <emscripten/emscripten.h>
 
@@ -34,5 +35,10 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* webTestDrawAt(float spin, float tilt, 
     glReadPixels(0, 0, kWindowWidth, kWindowHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     setClocks(saved);
     return rgba;
+}
+
+// The running demo's spin clock as it stands.
+EMSCRIPTEN_KEEPALIVE float webTestSpin() {
+    return currentClocks().spin;
 }
 }

@@ -8,6 +8,7 @@ import contextlib
 import gzip
 import io
 import itertools
+import json
 import os
 import pathlib
 import re
@@ -15,6 +16,7 @@ import shutil
 import sys
 import tempfile
 import unittest
+import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "lib"))
@@ -42,25 +44,29 @@ STATE = "document.documentElement.dataset.state"
 STATES = "__watch.states"
 
 
-def site_copy(replace_from=None, drop=()):
-    """A temporary copy of the site, less `drop`, with the files of `replace_from`."""
+def site_copy(replace_from=None):
+    """A temporary copy of the site, with the files of `replace_from`."""
     d = tempfile.mkdtemp(prefix="marrowby-site-")
     for name in os.listdir(SITE):
-        if name not in drop:
-            shutil.copy(os.path.join(SITE, name), d)
+        shutil.copy(os.path.join(SITE, name), d)
     for name in os.listdir(replace_from) if replace_from else []:
         shutil.copy(os.path.join(replace_from, name), d)
     return d
 
 
-def in_every_engine(cls):
-    """The class runs in Chromium as it is, and in the other engines as subclasses
-    named after them (ShippedPageInFirefox, ...)."""
-    cls.engine = "chromium"
-    for engine in ("firefox", "webkit"):
-        name = "%sIn%s" % (cls.__name__, engine.capitalize())
-        globals()[name] = type(name, (cls,), {"engine": engine})
-    return cls
+def in_engines(*engines):
+    """The class runs in Chromium as it is, and in `engines` as subclasses named after
+    them (ShippedPageInFirefox, ...)."""
+    def add(cls):
+        cls.engine = "chromium"
+        for engine in engines:
+            name = "%sIn%s" % (cls.__name__, engine.capitalize())
+            globals()[name] = type(name, (cls,), {"engine": engine})
+        return cls
+    return add
+
+
+in_every_engine = in_engines("firefox", "webkit")
 
 
 @in_every_engine
@@ -104,7 +110,8 @@ class ShippedPage(unittest.TestCase):
         return s
 
     def test_1_loads_and_draws_every_quad_of_a_frame_without_errors(self):
-        self.running()
+        self.running(untouched=True)
+        self.assertEqual(self.b.js("return document.activeElement.id"), "canvas")  # for the keys
         self.assertEqual(self.b.driver.title, harness.TITLE)
         self.assertEqual(self.b.errors(), [])
         w = self.b.js("return window.__watch")
@@ -122,6 +129,12 @@ class ShippedPage(unittest.TestCase):
                                      "'[src], [href]')].map(e => e.src || e.href).filter(u =>"
                                      " !/^(data|blob):/.test(u))]")
             self.assertEqual([links, files if self.one_file else []], [0, []])
+        # The downloads' progress as last told before the demo showed: every byte.
+        total = sum(os.path.getsize(os.path.join(SITE, f)) for f in site_files("kept")
+                    if f.endswith(".gz"))
+        kb = (total + 500) // 1000
+        self.assertEqual(self.b.js("return [progress.value, progress.max, message.textContent]"),
+                         [total, total, "Loading the demo… %d of %d kB" % (kb, kb)])
 
     def test_2_music_waits_for_a_click_then_loops_from_one_source(self):
         self.running(untouched=True)
@@ -131,6 +144,8 @@ class ShippedPage(unittest.TestCase):
         s = self.playing()
         self.assertTrue(s[0]["loop"])
         self.assertAlmostEqual(s[0]["duration"], 24 * 4 * 60 / 108, delta=0.05)  # 53.3 s
+        # Whole frames at the rate it was decoded at: the loop was not resampled on the way.
+        self.assertEqual(s[0]["frames"], s[0]["rate"] * 24 * 4 * 60 / 108)
         self.assertFalse(self.b.js("return performance.getEntries().some(e => e.name.endsWith("
                                    "'vorbis.wasm.gz'))"), "the page's own decoder was fetched")
 
@@ -147,6 +162,7 @@ class ShippedPage(unittest.TestCase):
         self.assertEqual(self.b.wait("window.__watch.exitStatus !== null"
                                      " && [window.__watch.exitStatus]"), [0])
         frames = self.b.js("return window.__watch.frames.length")
+        self.b.click()  # it would ask for the music again
         self.assertTrue(self.b.frames(10))  # ten chances to draw, none taken
         self.assertEqual(self.b.js("return window.__watch.frames.length"), frames)
         self.assertEqual([s["stopped"] for s in self.b.js("return window.__watch.sources")],
@@ -192,6 +208,15 @@ class TestBuild(unittest.TestCase):
             self.assertEqual(fnv1a(words[:-16]), frame_hash(ticks), "after %d ticks" % ticks)
             self.assertEqual(words[-16:], [bits(x) for x in sm.projection()])
 
+    def test_the_clocks_never_run_ahead_of_the_ticks(self):
+        # A tick comes no sooner than its time after the last: a busy machine makes
+        # them fewer, never more. The spin clock says how many there were.
+        spin = "return [Module.ccall('webTestSpin', 'number', [], []), performance.now()]"
+        (s0, t0), _, (s1, t1) = self.b.js(spin), self.b.frames(10), self.b.js(spin)
+        self.assertGreater(s1, s0)
+        self.assertLessEqual((s1 - s0) / cpp_constant("kSpinStep"),
+                             (t1 - t0) / cpp_constant("kTickMilliseconds") + 2)
+
     def test_frame_at_fixed_clocks_matches_the_reference(self):
         rgba = base64.b64decode(self.b.js(
             "const p = Module.ccall('webTestDrawAt', 'number', ['number', 'number', 'number'],"
@@ -208,6 +233,21 @@ class TestBuild(unittest.TestCase):
         print("\nweb picture: %d pixels over the slack, worst %d, mean %.3f"
               % (differing, worst, mean), file=sys.stderr)
         self.assertTrue(ok, "%d pixels differ by more than the slack" % differing)
+
+
+# What the visitor meets when the demo fails (the music never started, or stopped),
+# and when it runs without music.
+LOAD = "The demo could not be loaded: "
+DAMAGED = "arrived damaged or incomplete"
+SHADERS = "The demo %s (status -1): its shaders could not be read or built. The browser's" \
+    " console shows why."
+SILENT = {"state": "running", "music": "none", "message": None, "shows": ["pause"], "sounding": 0}
+FRAGMENT_SHADER = [f for f in harness.DATA_FILES if f.endswith(".frag")][0]
+
+
+def failed(message, music="asks"):
+    return {"state": "failed", "music": music, "message": message, "shows": ["restart"],
+            "sounding": 0}
 
 
 # The test build's frame at fixed clocks as an FNV-1a hash; what the page shows of it all.
@@ -240,6 +280,18 @@ class LostContext(unittest.TestCase):
                              [{FRAME_DRAWS}, [], frame, page, ["loading", "running", "lost",
                                                                "running"], []])
             b.silent or self.assertEqual(b.js("return __watch.audioState"), "running")
+            # Gone again, and back with a fragment shader that no longer builds: the demo
+            # stops there, silent, says so and offers a fresh start; the picture stays away.
+            b.js("FS.writeFile(arguments[0], 'not GLSL;')", FRAGMENT_SHADER)
+            b.lose_context()
+            b.lose_context(restore=True)
+            self.assertTrue(b.wait("Module.state.phase === 'failed'"))
+            drawn = b.js("return __watch.frames.length")
+            self.assertTrue(b.frames(10))
+            self.assertEqual([b.seen(), b.js("return [__watch.frames.length, Module.state.lost, %s,"
+                                             " __watch.sources.map(s => s.stopped)]" % STATES)],
+                             [failed(SHADERS % "stopped", "ended"), [drawn, True, ["loading", "running",
+                              "lost", "running", "lost", "failed"], [True]]])
 
 
 @in_every_engine
@@ -254,35 +306,28 @@ class PageMessages(unittest.TestCase):
     def tearDownClass(cls):
         cls.b.close()
 
-    def shows(self, site, contains, before="", restart=True):
-        """The page on `site` fails, saying `contains`, and offers Start again if `restart`."""
+    def test_each_instead_of_a_blank_page(self):
         b = self.b
-        try:
-            b.driver.get(b.serve(site, before))
-            text = b.wait("(t => t.startsWith('Loading') ? '' : t)"
-                          "(document.getElementById('message').textContent)", 30)
-            self.assertIn(contains, text or "")
-            self.assertEqual(b.js("return [%s, restart.hidden]" % STATE), ["failed", not restart])
-        finally:
-            if site != SITE:
-                shutil.rmtree(site)
-
-    def test_no_webgl2(self):
-        self.shows(SITE, "needs WebGL 2", restart=False, before="const g = HTMLCanvasElement"
-                   ".prototype.getContext; HTMLCanvasElement.prototype.getContext = function (k, a)"
-                   " { return k === 'webgl2' ? null : g.call(this, k, a); };")
-
-    def test_download_fails(self):
-        self.shows(site_copy(drop=["marrowby.data.gz"]), "could not be loaded")
-
-    def test_shader_that_does_not_build(self):
         # The fragment shader's first bytes in the package, overwritten in place.
-        d = site_copy()
-        path = os.path.join(d, "marrowby.data.gz")
-        data = gzip.decompress(pathlib.Path(path).read_bytes())
+        data = gzip.decompress(pathlib.Path(SITE, "marrowby.data.gz").read_bytes())
         at = data.index(b"#ifdef GL_ES")
-        pathlib.Path(path).write_bytes(gzip.compress(data[:at] + b"not GLSL;" + data[at + 9:]))
-        self.shows(d, "status -1")
+        broken = gzip.compress(data[:at] + b"not GLSL;" + data[at + 9:])
+        no_webgl2 = ("const g = HTMLCanvasElement.prototype.getContext;"
+                     " HTMLCanvasElement.prototype.getContext = function (k, a) {"
+                     " return k === 'webgl2' ? null : g.call(this, k, a); };")
+        cannot = "This browser cannot show the demo: "
+        for before, faults, message, restart in (
+                (no_webgl2, {}, cannot + "it needs WebGL 2, which is not available here (it may"
+                 " be turned off, or the graphics driver may be blocked).", False),
+                ("delete window.DecompressionStream;", {}, cannot + "it is too old to unpack the"
+                 " demo's compressed files (it needs DecompressionStream).", False),
+                ("", {"marrowby.data.gz": 404}, LOAD + "marrowby.data.gz did not arrive (HTTP 404)",
+                 True),
+                ("", {"marrowby.data.gz": broken}, SHADERS % "could not start", True)):
+            with self.subTest(message=message):
+                b.driver.get(b.serve(SITE, before, faults))
+                self.assertTrue(b.wait("%s === 'failed'" % STATE, 30))
+                self.assertEqual(b.seen(), dict(failed(message), shows=["restart"][:restart]))
 
 
 @contextlib.contextmanager
@@ -304,11 +349,12 @@ def opened(change=lambda d: None, wait="document.getElementById('veil').hidden",
 
 
 class SoundControlAndHiddenPage(unittest.TestCase):
-    def test_off_on_off_by_tap_click_and_key_remembered_and_silent_while_hidden(self):
+    def test_off_on_by_tap_click_enter_and_space_remembered_and_silent_while_hidden(self):
         with opened(wait=SETTLED) as (b, _):
             b.click()  # the music starts at once: it is decoded already
             for press, off in ((lambda: b.click("mute", "touch"), True), (lambda: b.click("mute"),
-                               False), (lambda: b.js("mute.focus()") or b.escape("\ue007"), True)):
+                               False), (lambda: b.js("mute.focus()") or b.escape("\ue007"), True),
+                               (lambda: b.escape(" "), False), (lambda: b.click("mute"), True)):
                 press()
                 self.assertEqual(b.js(PAGE + ".concat(Module.webMusic.gain.gain.value)"), [
                     True, True, False, str(off).lower(), "playing", [False], "running",
@@ -327,6 +373,70 @@ class SoundControlAndHiddenPage(unittest.TestCase):
                              [["suspended", True], ["running", False]])
 
 
+class WhileItRuns(unittest.TestCase):
+    """What a browser refuses a running demo, and an error the page did not expect."""
+    # Storage refused, as with cookies blocked; the audio context's resume refused while
+    # __refuse is set, as outside a gesture; a context refused altogether.
+    NO_STORAGE = ("Object.defineProperty(window, 'localStorage', {get() {"
+                  " throw new DOMException('refused', 'SecurityError'); }});"
+                  "const resume = AudioContext.prototype.resume; AudioContext.prototype.resume ="
+                  " function () { return window.__refuse ? Promise.reject(new DOMException("
+                  "'refused', 'NotAllowedError')) : resume.call(this); };")
+    NO_AUDIO = ("window.AudioContext = function () {"
+                " throw new DOMException('refused', 'NotAllowedError'); };")
+
+    def test_storage_refused_sound_interrupted_and_not_resumed_then_an_error(self):
+        with opened(wait=SETTLED, before=self.NO_STORAGE) as (b, _):
+            asks = {"state": "running", "music": "asks", "message": None,
+                    "shows": ["sound", "mute", "pause"], "sounding": 0}
+            playing = dict(asks, music="playing", shows=["mute", "pause"], sounding=1)
+            self.assertEqual(b.seen(), asks)
+            b.click("mute")  # off for this visit, with nowhere to keep it
+            self.assertEqual([b.seen(), b.js("return mute.getAttribute('aria-pressed')")],
+                             [dict(asks, shows=["mute", "pause"]), "true"])
+            b.click("mute")  # on: a gesture, so the music starts
+            self.assertTrue(b.wait("__watch.audioState === 'running'"))
+            self.assertEqual(b.seen(), playing)
+            # The system interrupts the sound and the browser will not resume it unasked:
+            # the page asks again, and a click brings the loop back where it was.
+            b.js("window.__refuse = true; Module.webMusic.context.suspend()")
+            self.assertEqual(b.wait("Module.state.music === 'asks' && __watch.audioState"),
+                             "suspended")
+            self.assertEqual(b.seen(), dict(asks, sounding=1))
+            b.js("window.__refuse = false")
+            b.click()
+            self.assertTrue(b.wait("Module.state.music === 'playing' &&"
+                                   " __watch.audioState === 'running'"))
+            self.assertEqual(b.seen(), playing)
+            # An error of the page's own, here in a listener of its state as the sound goes
+            # off: the demo stops, silent and still, Escape leaves what the page said, and
+            # Start again brings it back.
+            b.js("Module.state.listen(() => { throw new Error('a fault of the page'); })")
+            b.click("mute")
+            self.assertTrue(b.wait("Module.state.phase === 'failed'") and b.frames(3))
+            n = b.js("return __watch.frames.length")  # the last tick's frame is drawn by now
+            self.assertTrue(b.frames(10))  # ten chances to draw, none taken
+            seen = b.seen()
+            self.assertRegex(seen["message"], "^The demo stopped with an error: .*a fault of")
+            self.assertEqual([seen, b.js("return __watch.frames.length")],
+                             [failed(seen["message"], "ended"), n])
+            b.escape()
+            self.assertTrue(b.wait("__watch.inputs === 5") and b.frames(3))
+            self.assertEqual([b.seen(), b.js("return " + STATES)],
+                             [seen, ["loading", "running", "failed"]])
+            b.click("restart")
+            self.assertTrue(b.wait("%s === 'running' && __watch.inputs === 0" % STATE))
+
+    def test_audio_refused_or_absent_it_runs_silently(self):
+        for before, said in ((self.NO_AUDIO, ["marrowby: the demo runs silently: refused"]),
+                             ("delete window.AudioContext; delete window.webkitAudioContext;", [])):
+            with self.subTest(said=said), opened(wait=SETTLED, before=before) as (b, _):
+                b.click()
+                self.assertTrue(b.frames(3))
+                self.assertEqual([b.seen(), b.js("return [__watch.inputs, __watch.warnings]")],
+                                 [SILENT, [1, said]])
+
+
 MOVING = "[__watch.frames.length, pause.textContent, still.hidden, __watch.audioState, %s]" % STATE
 
 
@@ -338,7 +448,11 @@ class Pause(unittest.TestCase):
             b.click("pause")
             self.assertTrue(b.frames(3))  # a frame the last tick asked for is drawn by now
             n, shot = b.js("return __watch.frames.length"), b.picture()
-            b.click("mute"), b.click("mute"), b.lose_context(), b.lose_context(restore=True)
+            b.click("mute"), b.click("mute"), b.lose_context()
+            # Away for longer than a moment, it offers a fresh start, until it comes back.
+            self.assertEqual(b.wait("!restart.hidden && message.textContent"),
+                             "The picture did not come back. Starting again brings it back.")
+            b.lose_context(restore=True)
             self.assertTrue(b.wait("veil.hidden && __watch.frames.length > %d" % n))  # drawn again
             self.assertTrue(b.frames(10))
             paused = [n + 1, "Play", True, "suspended", "paused"]
@@ -414,7 +528,10 @@ class VorbisFallback(unittest.TestCase):
 
     def test_the_decoder_kept_by_the_worker_once_fetched_plays_with_no_network(self):
         with opened(wait="navigator.serviceWorker.controller", before=self.refuse) as (b, _):
-            b.driver.refresh()  # the decoder now comes through the worker
+            b.driver.refresh()  # the decoder now comes through the worker, and plays
+            self.assertTrue(b.wait(SETTLED))
+            b.click()
+            self.assertTrue(b.wait("__watch.sources.filter(s => s.started && s.loop).length"))
             self.assertTrue(b.wait("caches.match('vorbis.wasm.gz').then(r => !!r)"))
             b.stop_server()
             b.driver.refresh()
@@ -446,28 +563,67 @@ class InstalledAndOffline(unittest.TestCase):
             b.look_away(until=lambda: "/sw.js?new" in b.server.paths)
             self.assertTrue(b.wait(kept % "k.join() === 'marrowby-next'"))
             b.stop_server()
-            b.driver.refresh()
-            self.assertTrue(b.wait("window.__watch.frames.length >= 5 && Module.state.settled"))
+            # Offline, opened at its start URL, at one with a query string (as a link or an
+            # app's launcher may add one) and by the page's own name.
+            start = urllib.parse.urljoin(b.url, json.loads(
+                pathlib.Path(d, "manifest.webmanifest").read_text())["start_url"])
+            for url in (start, start + "?ref=x", start + "index.html"):
+                b.driver.get(url)
+                self.assertTrue(b.wait("__watch.frames.length >= 5 && Module.state.settled"), url)
             b.click()
             self.assertEqual(len(b.wait("window.__watch.sources.filter(s => s.started && s.loop)")
                                  or []), 1)
             self.assertEqual(b.errors(), [])
+            # A file gone from the cache, offline: without the music the demo runs silently,
+            # without its package it says it could not be loaded.
+            forget = "caches.open(%r).then(c => c.delete(%%r))" % "marrowby-next"
+            self.assertTrue(b.wait(forget % "marrowby.ogg"))
+            b.driver.refresh()
+            self.assertTrue(b.wait(SETTLED))
+            b.click()
+            self.assertTrue(b.frames(3))
+            self.assertEqual(b.seen(), SILENT)
+            self.assertTrue(b.wait(forget % "marrowby.data.gz"))
+            b.driver.refresh()
+            self.assertTrue(b.wait("Module.state.phase === 'failed'"))
+            self.assertEqual(b.seen(), failed(LOAD + "marrowby.data.gz did not arrive (Failed to"
+                                                     " fetch)"))
 
 
 class Phone(unittest.TestCase):
     def test_everything_fits_upright_and_sideways_and_the_hints_speak_of_taps(self):
         for size, t in itertools.product(zip((360, 740, 390, 844), (740, 360, 844, 390)), (1, 0)):
             say = [["Click or press a key for sound", "Esc ends the demo"], ["Tap for sound", 0]][t]
-            with self.subTest(size=size, touch=t), opened(size=size + (t,)) as (b, _):
+            # An iPhone's size and touch: there the browser makes no element fullscreen.
+            # Elsewhere the test stands in for the browser's fullscreen, which headless
+            # Chromium does not enter.
+            iphone = t and size[0] in (390, 844)
+            with self.subTest(size=size, touch=t), opened(size=size + (t,), before=(
+                    "delete Element.prototype.requestFullscreen;" if iphone else FAKE_FULLSCREEN)) \
+                    as (b, _):
                 self.assertEqual(b.js("return [...document.querySelectorAll('#bar > *')]"
                                       ".map(e => e.offsetWidth && e.textContent).slice(0, 3)"),
-                                 say + ["Fullscreen"])
+                                 say + [0 if iphone else "Fullscreen"])
+                if not iphone:  # the stage fills the screen; the note on Escape shows a while
+                    b.click("fullscreen")
+                    self.assertEqual(b.js(FULLSCREEN, True), ["stage", bool(t)])
+                    self.assertTrue(b.wait("note.hidden") if size[0] == 360 else
+                                    b.js(FULLSCREEN, False)[1])
+                sources = b.js("return __watch.sources.length")  # none yet on an iPhone
                 for state in ("running", "ended"):
                     self.assertEqual(b.js(FITS), [], state)
                     b.escape()
                     b.wait("document.getElementById('restart').offsetWidth")
+                self.assertEqual(b.js("return __watch.sources.length"), sources)  # Escape: none
 
 
+FAKE_FULLSCREEN = ("Element.prototype.requestFullscreen = function () { window.__full = this.id;"
+                   " return Promise.resolve(); };")
+# Fullscreen entered (true) or left, as the browser tells it: what was asked to fill the
+# screen, and whether the note is hidden.
+FULLSCREEN = ("Object.defineProperty(document, 'fullscreenElement', {configurable: true,"
+              " value: arguments[0] ? stage : null});"
+              "document.dispatchEvent(new Event('fullscreenchange')); return [__full, note.hidden]")
 # Nothing scrolls; all shown is in the window (the veil's in the picture); no bar item wraps.
 FITS = """const out = [], d = document.documentElement, stage = document.getElementById('stage');
 for (const e of document.querySelectorAll('#stage, #bar > *, #veil > *')) {
@@ -480,33 +636,61 @@ for (const e of document.querySelectorAll('#stage, #bar > *, #veil > *')) {
 return d.scrollWidth > innerWidth || d.scrollHeight > innerHeight ? ['scrolls'] : out;"""
 
 
-class BrokenDownloads(unittest.TestCase):
-    def test_program_or_package_cut_or_corrupt_says_so_and_starts_nothing(self):
-        def damage(d, name, cut):
-            data = bytearray(pathlib.Path(d, name).read_bytes())
-            data[len(data) // 2] ^= 0x55
-            pathlib.Path(d, name).write_bytes(data[:len(data) * 2 // 3] if cut else data)
-        loaded = "!document.getElementById('message').textContent.startsWith('Loading')"
-        for name, cut in itertools.product(("marrowby.js.gz", "marrowby.wasm.gz",
-                                            "marrowby.data.gz"), (1, 0)):
-            with self.subTest(name=name, cut=cut), \
-                    opened(lambda d: damage(d, name, cut), loaded) as (b, _):
-                self.assertEqual(b.js("return [document.getElementById('message').textContent"
-                                      ".startsWith('The demo could not be loaded'),"
-                                      " window.__watch.firstFrameAt, typeof FS]"),
-                                 [True, None, "undefined"])
+# Each download failing as a host or a network fails it (tools/browser's Watched), and
+# what the visitor is told: the program's files stop the demo before it starts; the
+# music's and its decoder's leave it running silently, saying why in the console.
+DOWNLOADS = [(name, fault, told) for name in ("marrowby.js.gz", "marrowby.wasm.gz",
+                                              "marrowby.data.gz")
+             for fault, told in ((404 if "js" in name else 503, "did not arrive (HTTP %s)"),
+                                 ("drop", "was cut short%s"), ("short", DAMAGED),
+                                 ("damage", DAMAGED))] + [
+    ("marrowby.ogg", 404, "marrowby.ogg: HTTP 404"), ("marrowby.ogg", "drop", "marrowby.ogg: %s"),
+    ("marrowby.ogg", b"\0" * 4096, "marrowby.ogg is no Ogg Vorbis file"),
+    ("vorbis.wasm.gz", 404, "vorbis.wasm.gz: HTTP 404"),
+    ("vorbis.wasm.gz", "drop", "vorbis.wasm.gz: %s")]
+# What each engine says of a dropped connection, of the program's files and the music's.
+DROPPED = {"chromium": (" (network error)", "Failed to fetch"), "webkit": ("", "cut short")}
 
-    def test_without_the_music_silent_and_no_sound_promised(self):
-        ogg = lambda d: pathlib.Path(d, "marrowby.ogg")  # noqa: E731
-        for change in (lambda d: ogg(d).unlink(),
-                       lambda d: ogg(d).write_bytes(b"\0" * 4096 + ogg(d).read_bytes()[4096:])):
-            with opened(change, "window.__watch.frames.length >= 5 && Module.state.settled") \
-                    as (b, _):
-                b.click()
+
+@in_engines("webkit")
+class Downloads(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.b = Browser(SITE, engine=cls.engine)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.b.close()
+
+    def test_each_failing_as_hosts_and_networks_fail_them(self):
+        b = self.b
+        for name, fault, told in DOWNLOADS:
+            # The engines differ in how a dropped connection ends a body (Chromium fails
+            # the read, Firefox and WebKit end it as if whole); the rest is the page's own.
+            if self.engine != "chromium" and fault != "drop":
+                continue
+            with self.subTest(name=name, fault=fault):
+                before = VorbisFallback.refuse if name.startswith("vorbis") else ""
+                b.driver.get(b.serve(SITE, before, {name: fault}))
+                program = not told.startswith(name)
+                if "%s" in told:
+                    told %= fault if fault != "drop" else DROPPED[self.engine][not program]
+                if program:
+                    self.assertTrue(b.wait("%s === 'failed'" % STATE, 30))
+                    self.assertEqual([b.seen(), b.js("return [__watch.firstFrameAt, typeof FS]")],
+                                     [failed(LOAD + name + " " + told), [None, "undefined"]])
+                    continue
+                self.assertTrue(b.wait(SETTLED))
+                b.click()  # it would ask for the music
                 self.assertTrue(b.frames(3))
-                self.assertEqual(b.js("return [Module.state.music, __watch.sources.length,"
-                                      " sound.hidden && mute.hidden, __watch.inputs]"),
-                                 ["none", 0, True, 1])
+                self.assertEqual([b.seen(), b.js("return [__watch.inputs, __watch.warnings]")],
+                                 [SILENT, [1, ["marrowby: the demo runs silently: " + told]]])
+        if self.engine == "chromium":  # a host that sends the .gz files Content-Encoding: gzip
+            b.driver.get(b.serve(SITE, VorbisFallback.refuse, {
+                name: "encoded" for name in site_files() if name.endswith(".gz")}))
+            self.assertTrue(b.wait(SETTLED))
+            b.click()
+            self.assertTrue(b.wait("__watch.sources.filter(s => s.started && s.loop).length"))
 
 
 if __name__ == "__main__":

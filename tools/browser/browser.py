@@ -9,6 +9,7 @@ import json
 import os
 import re
 import shutil
+import socket
 import subprocess
 import tempfile
 import threading
@@ -28,13 +29,13 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 # sources the demo's audio context starts and stops and that context's state, the
 # page's states (its root element's data-state) as they change, the visitor's presses
 # and the page hidden (false) and shown (true), and keeps console errors and uncaught
-# errors the page did not handle itself. While `tell` is set, a served page also
+# errors the page did not handle itself, and its console warnings. While `tell` is set, a served page also
 # tells its server when it is hidden or shown and when its audio context's state
 # changes (a POST to /__watch/hidden, /shown, /suspended, ...).
 WATCH = r"""
 window.__watch = {frames: [], times: [], draws: 0, modes: {}, errors: [], firstFrameAt: null,
                   sources: [], exitStatus: null, audioState: null, audioStates: [], console: [],
-                  states: [], inputs: 0, shown: [], tell: false};
+                  states: [], inputs: 0, shown: [], tell: false, warnings: []};
 (function () {
   const w = window.__watch, getContext = HTMLCanvasElement.prototype.getContext;
   const root = document.documentElement;
@@ -47,11 +48,10 @@ window.__watch = {frames: [], times: [], draws: 0, modes: {}, errors: [], firstF
     w.shown.push(!document.hidden);
     if (w.tell) navigator.sendBeacon("/__watch/" + (document.hidden ? "hidden" : "shown"));
   });
-  const consoleError = console.error;
-  console.error = function (...a) {
-    w.console.push(a.join(" "));
-    return consoleError.apply(this, a);
-  };
+  for (const [level, kept] of [["error", w.console], ["warn", w.warnings]]) {
+    const log = console[level];
+    console[level] = function (...a) { kept.push(a.join(" ")); return log.apply(this, a); };
+  }
   const uncaught = what => e => setTimeout(() => e.defaultPrevented || w.console.push(what(e)));
   addEventListener("error", uncaught(e => e.message || "failed to load " + e.target.src), true);
   addEventListener("unhandledrejection", uncaught(e => String(e.reason)));
@@ -74,6 +74,7 @@ window.__watch = {frames: [], times: [], draws: 0, modes: {}, errors: [], firstF
     };
     return gl;
   };
+  if (!window.AudioContext) return;  // a browser without Web Audio
   const createBufferSource = AudioContext.prototype.createBufferSource;
   AudioContext.prototype.createBufferSource = function () {
     const node = createBufferSource.call(this), start = node.start, stop = node.stop;
@@ -86,7 +87,9 @@ window.__watch = {frames: [], times: [], draws: 0, modes: {}, errors: [], firstF
     const s = {loop: null, duration: null, started: false, stopped: false};
     w.sources.push(s);
     node.start = function (...a) {
-      Object.assign(s, {started: true, loop: node.loop, duration: node.buffer.duration});
+      const b = node.buffer;
+      Object.assign(s, {started: true, loop: node.loop, duration: b.duration, frames: b.length,
+                        rate: b.sampleRate});
       return start.apply(this, a);
     };
     node.stop = function (...a) { s.stopped = true; return stop.apply(this, a); };
@@ -95,18 +98,54 @@ window.__watch = {frames: [], times: [], draws: 0, modes: {}, errors: [], firstF
 })();
 """
 
+SEEN = """const d = document.documentElement.dataset, on = id => !document.getElementById(id).hidden;
+return {state: d.state, music: d.music, message: on('veil') ? message.textContent : null,
+        shows: ['progress', 'restart', 'sound', 'mute', 'pause'].filter(id => on(id) &&
+            (!document.getElementById(id).closest('#veil') || on('veil'))),
+        sounding: __watch.sources.filter(s => s.started && !s.stopped).length};"""
+
 Quiet = type("Quiet", (http.server.SimpleHTTPRequestHandler,), {"log_message": lambda *a: None})
+# Where a served site lives on its server: in a folder, as most hosts keep one, so that
+# a page or worker naming a file from the server's root misses it here as it would there.
+FOLDER = "/marrowby/"
 
 
 class Watched(Quiet):
     """Serves index.html with the server's `head` (the watch script) inline at the top
-    of its <head>: the one way to run first that every engine's driver allows."""
+    of its <head>: the one way to run first that every engine's driver allows. A file
+    named in the server's `faults` fails as a host or a network fails it: an HTTP
+    status (a number), "drop" (the connection closed two thirds of the way through,
+    the whole length promised), "short" (two thirds of it, with a length that says so,
+    as a host holding a truncated file sends it), "damage" (its middle byte changed) or
+    bytes (served in its place); or "encoded", no fault: sent whole with Content-Encoding:
+    gzip, as some hosts send a .gz file."""
 
     def handle(self):
         try:
             super().handle()
-        except (BrokenPipeError, ConnectionResetError):  # the browser left the page meanwhile
+        except OSError:  # the browser left the page meanwhile, or the fault cut it
             pass
+
+    def fail(self, name, fault):
+        if isinstance(fault, int):
+            self.send_error(fault)
+            return
+        with open(os.path.join(self.directory, name), "rb") as f:
+            data = bytearray(fault if isinstance(fault, bytes) else f.read())
+        if fault == "damage":
+            data[len(data) // 2] ^= 0x55
+        body = data[:len(data) * 2 // 3] if fault in ("drop", "short") else data
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(name))
+        self.send_header("Content-Length", str(len(data) if fault == "drop" else len(body)))
+        if fault == "encoded":
+            self.send_header("Content-Encoding", "gzip")
+        self.end_headers()
+        self.wfile.write(body)
+        if fault == "drop":
+            self.wfile.flush()
+            self.connection.shutdown(socket.SHUT_RDWR)
+            self.close_connection = True
 
     def do_POST(self):  # the watch script's news
         self.server.paths.append(self.path)
@@ -115,7 +154,14 @@ class Watched(Quiet):
         self.end_headers()
 
     def do_GET(self):
+        if not self.path.startswith(FOLDER):
+            self.server.paths.append(self.path)
+            return self.send_error(404)
+        self.path = self.path[len(FOLDER) - 1:]  # as the site's own folder names it
         self.server.paths.append(self.path)
+        name = self.path.split("?")[0].lstrip("/")
+        if name in self.server.faults:
+            return self.fail(name, self.server.faults[name])
         if self.path.split("?")[0] not in ("/", "/index.html"):
             return super().do_GET()
         with open(os.path.join(self.directory, "index.html"), "rb") as f:
@@ -248,16 +294,18 @@ class Browser:
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 
-    def serve(self, site, before=""):
+    def serve(self, site, before="", faults=None):
         """Serves a site on a port of its own, an origin whose cache it shares with no
-        other; its address. The browser's first site is served at `url`."""
+        other, its files failing as `faults` says (Watched); its address. The browser's
+        first site is served at `url`."""
         server = http.server.ThreadingHTTPServer(
             ("127.0.0.1", 0), functools.partial(Watched, directory=site))
         server.head = ("<script>%s\n%s</script>" % (before, WATCH)).encode()
         server.paths = []  # every path asked for, in order
+        server.faults = dict(faults or {})
         threading.Thread(target=server.serve_forever, daemon=True).start()
         self.servers.append(server)
-        return "http://127.0.0.1:%d/" % server.server_address[1]
+        return "http://127.0.0.1:%d%s" % (server.server_address[1], FOLDER)
 
     def from_disk(self, site, before=""):
         """The site's index.html (or `site` itself, a page in one file) with the watch
@@ -289,6 +337,14 @@ class Browser:
         if self.engine != "chromium":
             return self.js("return window.__watch.console.splice(0)")
         return [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
+
+    def seen(self):
+        """What the visitor meets: the page's state and the music's (its root's
+        data-state and data-music), the message over the picture (None while the
+        picture shows), what the page shows of the progress bar, Start again, the sound
+        hint, the sound control and the pause, and how many music sources sound
+        (started, not stopped)."""
+        return self.js(SEEN)
 
     def watch_exit(self):
         # The page's own onExit still runs; the status is kept for the test.

@@ -49,6 +49,7 @@ module.exports = [
                 GLUT: "readonly", safeSetTimeout: "readonly", getWasmTableEntry: "readonly",
                 runtimeKeepalivePush: "readonly", runtimeKeepalivePop: "readonly",
                 _webListenForKeys: "readonly", WebMusic: "readonly", webRestoreGlState: "readonly",
+                ExitStatus: "readonly", _emscripten_force_exit: "readonly",
             },
         },
         rules: {"strict": "off"},

@@ -1,8 +1,8 @@
 // The program's three downloads side by side, their progress together, each inflated
 // as it arrives, and then the program started. Each file is gzipped; a host that sends
 // it with Content-Encoding: gzip has the browser inflate it already. A download cut
-// short or corrupted fails the inflating (gzip's length and checksum), and then nothing
-// of the demo starts.
+// short fails its length, or the inflating (gzip's length and checksum) as a corrupted
+// one does, and then nothing of the demo starts.
 import {state} from "./state.js";
 import {el} from "./view.js";
 
@@ -57,13 +57,17 @@ function inflater() {
 }
 
 async function download(name, i) {
-    const response = await fetch(name);
+    const response = await fetch(name).catch((error) => {
+        throw new Error(name + " did not arrive (" + error.message + ")");
+    });
     if (!response.ok) throw new Error(name + " did not arrive (HTTP " + response.status + ")");
     expected[i] = Number(response.headers.get("Content-Length")) || -1;
     const reader = response.body.getReader(), plain = [];
     let gzipped = null;
     for (;;) {
-        const {done, value} = await reader.read();
+        const {done, value} = await reader.read().catch((error) => {
+            throw new Error(name + " was cut short (" + error.message + ")");
+        });
         if (done) break;
         received[i] += value.length;
         showProgress();
@@ -71,6 +75,8 @@ async function download(name, i) {
         if (gzipped) gzipped.write(value);
         else plain.push(value);
     }
+    // Firefox and WebKit end a body cut short by a dropped connection as if it were whole.
+    if (received[i] < expected[i]) throw new Error(name + " was cut short");
     if (!gzipped) return new Blob(plain).arrayBuffer();
     gzipped.close();
     try {

@@ -37,13 +37,17 @@ function makeModule() {
             el.canvas.focus();
         },
         onAbort: trouble,
+        // Escape after a failure ends what is left of the runtime; the failure stays told.
         onExit(status) {
             if (status === 0) {
+                if (state.phase === "failed") return;
                 show("The demo has ended.", true);
                 state.set({phase: "ended"});
             } else {
-                fail("The demo could not start (status " + status + "): its shaders could " +
-                     "not be read or built. The browser's console shows why.");
+                // At start-up, or when the picture came back and its shaders did not build.
+                fail((state.phase === "loading" ? "The demo could not start" : "The demo stopped") +
+                     " (status " + status + "): its shaders could not be read or built. The " +
+                     "browser's console shows why.");
             }
         },
     };
