@@ -69,6 +69,13 @@ def in_engines(*engines):
 in_every_engine = in_engines("firefox", "webkit")
 
 
+def one_browser():
+    """A class's setUpClass and tearDownClass for one browser of its engine, shared by
+    its tests, each of which serves the site afresh on an origin of its own."""
+    return (classmethod(lambda cls: setattr(cls, "b", Browser(SITE, engine=cls.engine))),
+            classmethod(lambda cls: cls.b.close()))
+
+
 @in_every_engine
 class ShippedPage(unittest.TestCase):
     """One browser on the shipped page; each test starts from the page running, and
@@ -297,14 +304,7 @@ class LostContext(unittest.TestCase):
 @in_every_engine
 class PageMessages(unittest.TestCase):
     """What a visitor sees instead of a blank page: each on its own origin, in one browser."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.b = Browser(SITE, engine=cls.engine)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.b.close()
+    setUpClass, tearDownClass = one_browser()
 
     def test_each_instead_of_a_blank_page(self):
         b = self.b
@@ -394,20 +394,28 @@ class WhileItRuns(unittest.TestCase):
             b.click("mute")  # off for this visit, with nowhere to keep it
             self.assertEqual([b.seen(), b.js("return mute.getAttribute('aria-pressed')")],
                              [dict(asks, shows=["mute", "pause"]), "true"])
-            b.click("mute")  # on: a gesture, so the music starts
+            # On: a gesture, so the music starts. Each listener of the page's state hears of
+            # each change once and in order, even of one made while they hear of another.
+            b.js("window.__heard = []; Module.state.listen((was) => __heard.push(Object.keys(was)"
+                 ".filter((k) => k !== 'now' && was[k] !== Module.state[k]).join()))")
+            b.click("mute")
             self.assertTrue(b.wait("__watch.audioState === 'running'"))
-            self.assertEqual(b.seen(), playing)
+            self.assertEqual([b.seen(), b.js("return __heard.filter(String)")],
+                             [playing, ["muted", "music"]])
             # The system interrupts the sound and the browser will not resume it unasked:
-            # the page asks again, and a click brings the loop back where it was.
-            b.js("window.__refuse = true; Module.webMusic.context.suspend()")
-            self.assertEqual(b.wait("Module.state.music === 'asks' && __watch.audioState"),
-                             "suspended")
-            self.assertEqual(b.seen(), dict(asks, sounding=1))
-            b.js("window.__refuse = false")
-            b.click()
-            self.assertTrue(b.wait("Module.state.music === 'playing' &&"
-                                   " __watch.audioState === 'running'"))
-            self.assertEqual(b.seen(), playing)
+            # the page asks again. The loop comes back where it was when the system gives
+            # the sound back by itself, and when a click asks for it.
+            for back in ("Module.webMusic.context.resume()", ""):
+                b.js("window.__refuse = true; Module.webMusic.context.suspend()")
+                self.assertEqual(b.wait("Module.state.music === 'asks' && __watch.audioState"),
+                                 "suspended")
+                self.assertEqual(b.seen(), dict(asks, sounding=1))
+                b.js("window.__refuse = false;" + back)
+                if not back:
+                    b.click()
+                self.assertTrue(b.wait("Module.state.music === 'playing' &&"
+                                       " __watch.audioState === 'running'"))
+                self.assertEqual(b.seen(), playing)
             # An error of the page's own, here in a listener of its state as the sound goes
             # off: the demo stops, silent and still, Escape leaves what the page said, and
             # Start again brings it back.
@@ -654,13 +662,7 @@ DROPPED = {"chromium": (" (network error)", "Failed to fetch"), "webkit": ("", "
 
 @in_engines("webkit")
 class Downloads(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.b = Browser(SITE, engine=cls.engine)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.b.close()
+    setUpClass, tearDownClass = one_browser()
 
     def test_each_failing_as_hosts_and_networks_fail_them(self):
         b = self.b
