@@ -197,8 +197,11 @@ class Firefox:
         if not found:
             with open(log) as f:
                 why = f.read()
-            self.quit()
-            raise RuntimeError("firefox-esr offers no WebDriver BiDi socket; its output:\n" + why)
+            self.quit(keep=True)
+            # Kept: a Firefox that crashed as it started leaves its minidump in the profile.
+            raise RuntimeError("firefox-esr offers no WebDriver BiDi socket (status %s; its "
+                               "profile is kept in %s); its output:\n%s"
+                               % (self.process.returncode, self.profile, why))
         try:
             self.socket, self.last = websocket.create_connection(
                 found[1] + "/session", timeout=60, suppress_origin=True), 0  # it refuses any Origin
@@ -239,7 +242,7 @@ class Firefox:
     def perform(self, actions):
         self.send("input.performActions", context=self.context, actions=actions)
 
-    def quit(self):
+    def quit(self, keep=False):
         try:
             self.send("browser.close")
             self.socket.close()
@@ -250,7 +253,8 @@ class Firefox:
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
+        if not keep:
+            shutil.rmtree(self.profile, ignore_errors=True)
 
 
 def webkit(size):
